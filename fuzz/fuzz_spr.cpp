@@ -1,0 +1,118 @@
+// Loads any bytes as a sprite file, with a 16-bit and with a 32-bit count, and checks what a
+// successful load promises: one sprite per table entry, each empty or a 32x32 image of opaque
+// and transparent-white pixels, and a save and reload that give back the same sprites.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "bitmap/TBitmap32.h"
+#include "sprite/TNStream.h"
+#include "sprite/TSpriteFile.h"
+
+namespace {
+
+using tess::TSprite;
+using tess::TSpriteFile;
+using tess::fuzz::require;
+
+// An all-transparent image saves as an empty record and so reloads as an empty sprite.
+bool showsNothing(const TSprite& sprite) {
+  if (sprite.isDUmmy) return true;
+  const tess::TColor32* const pixels = sprite.bitmap->FBits();
+  for (int i = 0; i < 32 * 32; ++i) {
+    if (tess::AlphaOf(pixels[i]) != 0) return false;
+  }
+  return true;
+}
+
+bool samePicture(const TSprite& a, const TSprite& b) {
+  if (showsNothing(a) || showsNothing(b)) return showsNothing(a) && showsNothing(b);
+  const tess::TColor32* const left = a.bitmap->FBits();
+  const tess::TColor32* const right = b.bitmap->FBits();
+  for (int i = 0; i < 32 * 32; ++i) {
+    if (left[i] != right[i]) return false;
+  }
+  return true;
+}
+
+void checkLoaded(const TSpriteFile& file, std::int64_t declaredCount) {
+  require(file.loaded, "a successful load marks the file loaded");
+  require(static_cast<std::int64_t>(file.Sprites.size()) == declaredCount,
+          "a load gives one sprite per table entry");
+  for (std::size_t k = 0; k < file.Sprites.size(); ++k) {
+    const TSprite& sprite = *file.Sprites[k];
+    require(sprite.ID() == static_cast<std::int32_t>(k + 1), "sprite IDs follow positions");
+    if (sprite.isDUmmy) {
+      require(!sprite.bitmap, "an empty sprite from disk has no image");
+      continue;
+    }
+    require(sprite.bitmap && sprite.bitmap->Width() == 32 && sprite.bitmap->Height() == 32,
+            "a sprite from disk is 32x32");
+    const tess::TColor32* const pixels = sprite.bitmap->FBits();
+    for (int i = 0; i < 32 * 32; ++i) {
+      const std::uint8_t alpha = tess::AlphaOf(pixels[i]);
+      require(alpha == 0xFF || pixels[i] == tess::clTransparentWhite32,
+              "a decoded pixel is opaque or transparent white");
+    }
+  }
+}
+
+void checkRoundTrip(TSpriteFile& loaded, bool sprite32) {
+  static const tess::fuzz::ScratchFile saved(".saved.spr");
+  tess::fuzz::QuietHost host;
+  require(loaded.save(saved.path(), loaded.signature, sprite32), "a loaded file can be saved");
+
+  TSpriteFile reloaded(host);
+  require(reloaded.load(saved.path(), sprite32), "a saved file loads");
+  require(reloaded.signature == loaded.signature, "a save keeps the signature");
+  require(reloaded.Sprites.size() == loaded.Sprites.size(), "a save keeps the sprite count");
+  for (std::size_t k = 0; k < loaded.Sprites.size(); ++k) {
+    require(samePicture(*loaded.Sprites[k], *reloaded.Sprites[k]), "a save keeps every pixel");
+  }
+}
+
+// The count as the header stores it; -1 when the file is too short to hold one.
+std::int64_t declaredCount(const std::uint8_t* data, std::size_t size, bool sprite32) {
+  if (size < (sprite32 ? 8u : 6u)) return -1;
+  if (!sprite32) return data[4] | (data[5] << 8);
+  return static_cast<std::int32_t>(data[4] | (data[5] << 8) | (data[6] << 16) |
+                                   (std::uint32_t{data[7]} << 24));
+}
+
+void loadWithWidth(const std::string& path, const std::uint8_t* data, std::size_t size,
+                   bool sprite32) {
+  tess::fuzz::QuietHost host;
+  TSpriteFile file(host);
+  std::int32_t progressCalls = 0;
+  struct Counter {
+    std::int32_t* calls;
+    void onSprite(std::int32_t, std::int32_t) { ++*calls; }
+  } counter{&progressCalls};
+  file.onLoadSprite.push_back(tess::TonLoadSprite(&counter, &Counter::onSprite));
+
+  const bool ok = file.load(path, sprite32);
+  require(!file.isLoading && !file.isBusy(), "a load always ends its busy state");
+  if (!ok) {
+    require(!file.loaded && file.Sprites.empty(), "a failed load leaves nothing loaded");
+    require(host.messages <= 1, "a failed load shows at most one message");
+    return;
+  }
+  require(host.messages == 0, "a successful load shows no message");
+  const std::int64_t count = declaredCount(data, size, sprite32);
+  require(progressCalls == count, "a load reports progress once per sprite");
+  checkLoaded(file, count);
+  file.onLoadSprite.clear();
+  checkRoundTrip(file, sprite32);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const tess::fuzz::ScratchFile input(".spr");
+  input.write(data, size);
+  loadWithWidth(input.path(), data, size, false);
+  loadWithWidth(input.path(), data, size, true);
+  return 0;
+}
