@@ -1,6 +1,6 @@
 #include "bitmap/TPixelPool.h"
 
-#include <sys/mman.h>
+#include "platform/platform.h"
 
 #include <cstdint>
 #include <new>
@@ -57,7 +57,7 @@ class TPixelSlab {
     destroy();
   }
   void destroy() noexcept {
-    ::munmap(FBase, FBytes);
+    platform::unmapMemory(FBase, FBytes);
     delete this;
   }
 
@@ -65,27 +65,11 @@ class TPixelSlab {
   explicit TPixelSlab(std::weak_ptr<TPixelShelf> shelf) noexcept : FShelf(std::move(shelf)) {}
   ~TPixelSlab() = default;
 
-  // Slabs of a huge page or more are placed on huge-page boundaries: the system only backs
-  // whole aligned huge pages inside a mapping.
+  // Slabs of whole huge pages may be backed by them; smaller ones are plain mappings.
   bool map(std::size_t bytes) noexcept {
     const bool huge = bytes >= kHugePage && bytes % kHugePage == 0;
-    const std::size_t request = huge ? bytes + kHugePage : bytes;
-    void* const mapped =
-        ::mmap(nullptr, request, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return false;
-    auto* base = static_cast<unsigned char*>(mapped);
-    if (huge) {
-      const auto address = reinterpret_cast<std::uintptr_t>(base);
-      const std::size_t head = (kHugePage - address % kHugePage) % kHugePage;
-      if (head > 0) ::munmap(base, head);
-      const std::size_t tail = request - head - bytes;
-      if (tail > 0) ::munmap(base + head + bytes, tail);
-      base += head;
-#ifdef MADV_HUGEPAGE
-      // Only a hint: without huge pages the slab works the same, with more faults.
-      ::madvise(base, bytes, MADV_HUGEPAGE);
-#endif
-    }
+    auto* const base = static_cast<unsigned char*>(platform::mapMemory(bytes, huge));
+    if (base == nullptr) return false;
     FBase = base;
     FBytes = bytes;
     return true;

@@ -1,8 +1,5 @@
 #include "cli/CliContext.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +8,7 @@
 #include "cli/SpriteIo.h"
 #include "core/editorCore.h"
 #include "core/versionDetect.h"
+#include "platform/platform.h"
 
 namespace tess::cli {
 
@@ -21,25 +19,19 @@ namespace fs = std::filesystem;
 // Reads up to `size` bytes from the start of the file.
 bool readHead(const std::string& path, std::uint8_t* head, std::size_t size, std::size_t& got,
               std::string& reason) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    reason = std::strerror(errno);
+  try {
+    platform::InputFile file(path);
+    got = 0;
+    while (got < size) {
+      const std::size_t n = file.read(head + got, size - got);
+      if (n == 0) break;
+      got += n;
+    }
+    return true;
+  } catch (const platform::FileError& error) {
+    reason = error.reason();
     return false;
   }
-  got = 0;
-  while (got < size) {
-    const ssize_t n = ::read(fd, head + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      reason = std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  return true;
 }
 
 // Why a path cannot be read as a file, or empty when it looks readable.
@@ -196,26 +188,18 @@ bool openSpriteFile(TCliContext& context, const std::string& path, TOpenedFile& 
 }
 
 bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    reason = std::strerror(errno);
+  try {
+    platform::InputFile file(path);
+    bytes.clear();
+    std::uint8_t block[1 << 16];
+    while (const std::size_t n = file.read(block, sizeof block)) {
+      bytes.insert(bytes.end(), block, block + n);
+    }
+    return true;
+  } catch (const platform::FileError& error) {
+    reason = error.reason();
     return false;
   }
-  bytes.clear();
-  std::uint8_t block[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      reason = std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), block, block + n);
-  }
-  ::close(fd);
-  return true;
 }
 
 bool mayWrite(const std::string& path, bool force, std::string& reason) {

@@ -1,6 +1,6 @@
 #include "cli/ConsoleHost.h"
 
-#include <unistd.h>
+#include "platform/platform.h"
 
 #include <utility>
 
@@ -17,7 +17,7 @@ bool TConsoleHost::askYesNo(const std::string& text, const std::string&, TMsgIco
 
 std::string TConsoleHost::takeMessage() { return std::exchange(FMessage, std::string()); }
 
-bool stderrIsTerminal() noexcept { return ::isatty(STDERR_FILENO) == 1; }
+bool stderrIsTerminal() noexcept { return platform::stderrIsTerminal(); }
 
 TProgress::TProgress(std::string label, bool enabled)
     : FLabel(std::move(label)), FEnabled(enabled), FStart(Clock::now()), FLastDrawn(FStart) {}

@@ -1,5 +1,7 @@
 #include "core/editorCore.h"
 
+#include "platform/platform.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -177,14 +179,14 @@ bool TEditorCore::closeEditor() {
   return true;
 }
 
-std::string executableDirectory() { return executableDirectory("/proc/self/exe"); }
+std::string executableDirectory() { return executableDirectory(platform::executablePath()); }
 
-std::string executableDirectory(const std::string& selfLink) {
+std::string executableDirectory(const std::string& executable) {
+  const std::filesystem::path exe = platform::pathFromUtf8(executable);
+  if (exe.has_parent_path()) return withTrailingSlash(platform::utf8FromPath(exe.parent_path()));
   std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink(selfLink, error);
-  if (!error && exe.has_parent_path()) return withTrailingSlash(exe.parent_path().string());
   const std::filesystem::path here = std::filesystem::current_path(error);
-  return error ? std::string("./") : withTrailingSlash(here.string());
+  return error ? std::string("./") : withTrailingSlash(platform::utf8FromPath(here));
 }
 
 }  // namespace tess

@@ -97,8 +97,8 @@ class TEditorCore {
 
 // The directory of the running executable, with a trailing '/'.
 std::string executableDirectory();
-// The directory of the file the symbolic link `selfLink` names, with a trailing '/'; the current
-// directory when the link cannot be read or names no directory.
-std::string executableDirectory(const std::string& selfLink);
+// The directory of the program at `executable`, with a trailing '/'; the current directory when
+// the path is unknown (empty) or names no directory.
+std::string executableDirectory(const std::string& executable);
 
 }  // namespace tess

@@ -1,9 +1,6 @@
 #include "core/versionCatalog.h"
 
-#include <ini.h>
-
-#include <strings.h>
-#include <charconv>
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -27,8 +24,13 @@ std::string_view trim(std::string_view s) noexcept {
   return s;
 }
 
+char lowerAscii(char c) noexcept {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool sameKey(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
 int hexValue(char c) noexcept {
@@ -101,20 +103,32 @@ void fail(std::string* reason, std::string text) {
   if (reason) *reason = std::move(text);
 }
 
-// inih reports a section only through the keys it holds, and cannot tell two sections of the
-// same name apart when they follow each other. So the sections are found here, and inih gets a
-// copy of the text in which every section line is replaced by the section's position, every
-// comment or blank line by an empty one (line numbers stay the same), and indentation is gone
-// (inih would take an indented line for the continuation of the value above it).
-bool layOut(std::string_view text, std::vector<SectionValues>& sections, std::string& forInih,
+// Keeps the first value of each key the catalog knows; other keys, and keys before the first
+// section, carry nothing for it.
+void keepValue(std::vector<SectionValues>& sections, std::string_view key, std::string_view value) {
+  if (sections.empty()) return;
+  SectionValues& values = sections.back();
+  if (sameKey(key, kSignatureKey)) {
+    if (!values.signature) values.signature = std::string(value);
+  } else if (sameKey(key, kSprite32Key)) {
+    if (!values.sprite32) values.sprite32 = std::string(value);
+  } else if (sameKey(key, kAlphaKey)) {
+    if (!values.alpha) values.alpha = std::string(value);
+  }
+}
+
+// Reads the sections and their values. A structural fault anywhere (a broken section line, a line
+// too long) fails at once; a line that is no "key=value" (or "key: value") is only reported in
+// `firstBadLine`, so that a file without sections is told so first. Two sections of one name are
+// two versions.
+bool layOut(std::string_view text, std::vector<SectionValues>& sections, std::size_t& firstBadLine,
             std::string* reason) {
   if (text.find('\0') != std::string_view::npos) {
     fail(reason, "config.ini holds a NUL byte");
     return false;
   }
   if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
-  forInih.clear();
-  forInih.reserve(text.size());
+  firstBadLine = 0;
   std::size_t lineNumber = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -123,10 +137,7 @@ bool layOut(std::string_view text, std::vector<SectionValues>& sections, std::st
     ++lineNumber;
     const std::string where = "line " + std::to_string(lineNumber) + ": ";
 
-    if (line.empty() || line.front() == ';' || line.front() == '#') {
-      forInih += '\n';
-      continue;
-    }
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
       const std::size_t close = line.find(']');
       if (close == std::string_view::npos) {
@@ -143,11 +154,10 @@ bool layOut(std::string_view text, std::vector<SectionValues>& sections, std::st
         fail(reason, where + "text after a section name");
         return false;
       }
-      forInih += '[' + std::to_string(sections.size()) + "]\n";
       sections.push_back({std::string(name), std::nullopt, std::nullopt, std::nullopt});
       continue;
     }
-    // inih drops a comment that follows a blank; doing it here first keeps the line short.
+    // A comment may follow a value after a blank.
     for (std::size_t i = 1; i < line.size(); ++i) {
       if (line[i] == ';' && isBlank(line[i - 1])) {
         line = trim(line.substr(0, i));
@@ -158,36 +168,14 @@ bool layOut(std::string_view text, std::vector<SectionValues>& sections, std::st
       fail(reason, where + "a line too long");
       return false;
     }
-    forInih.append(line);
-    forInih += '\n';
+    const std::size_t separator = line.find_first_of("=:");
+    if (separator == std::string_view::npos) {
+      if (firstBadLine == 0) firstBadLine = lineNumber;
+      continue;
+    }
+    keepValue(sections, trim(line.substr(0, separator)), trim(line.substr(separator + 1)));
   }
   return true;
-}
-
-int onIniValue(void* user, const char* section, const char* key, const char* value) {
-  auto& sections = *static_cast<std::vector<SectionValues>*>(user);
-  // Builds of inih made to announce new sections, or to allow keys without values, pass null
-  // pointers; neither carries anything the catalog needs.
-  if (section == nullptr || key == nullptr) return 1;
-  if (value == nullptr) value = "";
-  const std::string_view sectionText(section);
-  if (sectionText.empty()) return 1;  // a key before the first section
-  std::size_t index = 0;
-  const auto [end, error] =
-      std::from_chars(sectionText.data(), sectionText.data() + sectionText.size(), index);
-  if (error != std::errc() || end != sectionText.data() + sectionText.size() ||
-      index >= sections.size()) {
-    return 0;
-  }
-  SectionValues& values = sections[index];
-  if (sameKey(key, kSignatureKey)) {
-    if (!values.signature) values.signature = value;
-  } else if (sameKey(key, kSprite32Key)) {
-    if (!values.sprite32) values.sprite32 = value;
-  } else if (sameKey(key, kAlphaKey)) {
-    if (!values.alpha) values.alpha = value;
-  }
-  return 1;
 }
 
 }  // namespace
@@ -196,16 +184,14 @@ bool parseVersionCatalog(std::string_view text, std::vector<TVersionInfo>& versi
                          std::string* reason) {
   versions.clear();
   std::vector<SectionValues> sections;
-  std::string forInih;
-  if (!layOut(text, sections, forInih, reason)) return false;
+  std::size_t firstBadLine = 0;
+  if (!layOut(text, sections, firstBadLine, reason)) return false;
   if (sections.empty()) {
     fail(reason, "No sprite Files versions configured!");
     return false;
   }
-  const int parsed = ini_parse_string(forInih.c_str(), &onIniValue, &sections);
-  if (parsed != 0) {
-    fail(reason, parsed > 0 ? "line " + std::to_string(parsed) + ": not a key=value line"
-                            : std::string("config.ini could not be parsed"));
+  if (firstBadLine != 0) {
+    fail(reason, "line " + std::to_string(firstBadLine) + ": not a key=value line");
     return false;
   }
   versions.reserve(sections.size());

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace tess {
 
 // Writes `size` bytes to `path` so that the file on disk is, at every moment, either the old
@@ -16,7 +18,7 @@ namespace tess {
 // `durable` false skips the two flushes to the disk (file and folder). Every reader still sees the
 // old file or the whole new one; only a crash of the whole system soon after may leave the new
 // file empty or missing. Meant for many small files that can be made again, such as exported
-// sprites, where a flush per file costs a hundred times the write itself. Where the file system
+// sprites, where a flush per file costs a hundred times the write itself. Where the system
 // allows it, such a file is written without a name and linked into place once whole, so that a
 // writer that dies leaves nothing behind.
 //
@@ -30,7 +32,8 @@ void writeFileAtomically(const std::string& path, const void* data, std::size_t 
 // Every failure throws std::runtime_error naming the file and the cause.
 class TFileSink {
  public:
-  TFileSink(int fd, std::string path) : FFd(fd), FPath(std::move(path)) {}
+  TFileSink(platform::ReplacementWriter& writer, std::string path)
+      : FWriter(writer), FPath(std::move(path)) {}
   TFileSink(const TFileSink&) = delete;
   TFileSink& operator=(const TFileSink&) = delete;
 
@@ -41,7 +44,7 @@ class TFileSink {
   std::uint64_t size() const noexcept { return FSize; }
 
  private:
-  int FFd;
+  platform::ReplacementWriter& FWriter;
   std::string FPath;
   std::uint64_t FSize = 0;
 };
@@ -60,22 +63,5 @@ void writeFileAtomically(const std::string& path, const std::function<void(TFile
 void removeStaleTemporaries(const std::string& path) noexcept;
 
 inline constexpr std::size_t kSweepFromBytes = 256 * 1024;
-
-namespace detail {
-
-// Gives an unnamed file, open as `fd`, the name `path`: 0, or -1 with errno set (EEXIST when the
-// name is taken), as linkat() reports.
-using LinkUnnamed = int (*)(int fd, const std::string& path) noexcept;
-int linkUnnamed(int fd, const std::string& path) noexcept;
-
-// writeFileAtomically with the step that names an unnamed file given by the caller, so that a
-// file system where that step fails can be stood in for.
-void writeFileAtomically(const std::string& path, const void* data, std::size_t size, bool durable,
-                         LinkUnnamed link);
-// The same with the bytes from `produce`.
-void writeFileAtomically(const std::string& path, const std::function<void(TFileSink&)>& produce,
-                         bool durable, LinkUnnamed link);
-
-}  // namespace detail
 
 }  // namespace tess

@@ -1,53 +1,30 @@
 #include "sprite/TNStream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "fileio/AtomicFile.h"
-#include "fileio/FileDescriptor.h"
+#include "platform/platform.h"
 
 namespace tess {
 
-namespace {
-
-[[noreturn]] void failOn(const std::string& what, const std::string& path, int error) {
-  throw std::runtime_error(what + " \"" + path + "\": " + std::strerror(error));
-}
-
-}  // namespace
-
 void TNStream::LoadFromFile(const std::string& path) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) failOn("Cannot open", path, errno);
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) failOn("Cannot read", path, errno);
-  if (S_ISDIR(info.st_mode)) failOn("Cannot read", path, EISDIR);
-  // A pipe or a device may never end (/dev/zero); only a file has contents to load.
-  if (!S_ISREG(info.st_mode)) failOn("Cannot read", path, EINVAL);
-
+  platform::InputFile file(path);
   // The size on disk is only a first guess: the file may change while it is read, and some
   // files (in /proc, say) report no size at all. The buffer grows with what is actually read,
   // never with a size that no bytes back.
   TByteBuffer bytes;
   std::size_t filled = 0;
-  std::size_t want = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 64 * 1024;
+  std::size_t want =
+      file.sizeHint() > 0 ? static_cast<std::size_t>(file.sizeHint()) + 1 : 64 * 1024;
   for (;;) {
     if (bytes.size() < filled + 1) {
       bytes.resize(std::max(want, filled + 64 * 1024));
       want = bytes.size() * 2;
     }
-    const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      failOn("Cannot read", path, errno);
-    }
+    const std::size_t got = file.read(bytes.data() + filled, bytes.size() - filled);
     if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
+    filled += got;
   }
   bytes.resize(filled);
   FBytes = std::move(bytes);

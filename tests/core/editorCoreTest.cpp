@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bitmap/TBitmap32.h"
+#include "platform/platform.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 
@@ -563,18 +564,13 @@ TEST(ExecutableDirectory, HoldsTheRunningProgram) {
 }
 
 TEST(ExecutableDirectory, FallsBackToTheCurrentDirectory) {
-  const TempDir dir;
-  const std::string here = std::filesystem::current_path().string() + "/";
-  // No such link; a plain file, not a link; a link to a bare name without a directory.
-  const std::string bare = dir.file("bare");
-  std::filesystem::create_symlink("program", bare);
-  for (const std::string& link : {dir.file("missing"), writeText(dir, "plain", "x"), bare}) {
-    SCOPED_TRACE(link);
-    EXPECT_EQ(executableDirectory(link), here);
+  const std::string here = platform::utf8FromPath(std::filesystem::current_path()) + "/";
+  // The system did not say; a bare name without a directory.
+  for (const std::string& path : {std::string(), std::string("program")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(executableDirectory(path), here);
   }
-  const std::string linked = dir.file("linked");
-  std::filesystem::create_symlink("/usr/bin/program", linked);
-  EXPECT_EQ(executableDirectory(linked), "/usr/bin/");
+  EXPECT_EQ(executableDirectory("/usr/bin/program"), "/usr/bin/");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "fileio/AtomicFile.h"
+#include "platform/posix/replaceHooks.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -290,6 +291,14 @@ int targetTakenThenCannotLink(int, const std::string& path) noexcept {
   return -1;
 }
 
+// An export's write with the step that names the written file stood in for.
+void replaceWith(const std::string& target, const std::vector<unsigned char>& data,
+                 platform::posix::LinkUnnamed link) {
+  platform::posix::replaceFile(
+      target, [&](platform::ReplacementWriter& writer) { writer.write(data.data(), data.size()); },
+      /*durable=*/false, /*sweep=*/false, link);
+}
+
 // When the unnamed file cannot be linked, whether at once or after the target was found taken,
 // the named route writes the file all the same: whole, with the old file's permissions, and
 // nothing left beside it.
@@ -305,7 +314,7 @@ TEST(AtomicFileExportTest, FallsBackToANamedTemporaryWhenTheLinkFails) {
         ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
       }
       const auto data = pattern(5000);
-      detail::writeFileAtomically(target, data.data(), data.size(), /*durable=*/false, link);
+      replaceWith(target, data, link);
       EXPECT_EQ(readBytes(target), data);
       if (existing) {
         EXPECT_EQ(modeOf(target), 0640u);
@@ -345,8 +354,7 @@ TEST(AtomicFileExportTest, AKilledWriterLeavesOnlyWholeFiles) {
       for (int n = 0; n < wholeFiles; ++n) {
         writeFileAtomically(dir.file(name(n)), data.data(), data.size(), /*durable=*/false);
       }
-      detail::writeFileAtomically(dir.file(name(wholeFiles)), data.data(), data.size(),
-                                  /*durable=*/false, &waitToBeKilled);
+      replaceWith(dir.file(name(wholeFiles)), data, &waitToBeKilled);
       ::_exit(6);
     }
     ::close(ends[1]);

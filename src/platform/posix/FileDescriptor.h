@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-namespace tess {
+namespace tess::platform::posix {
 
 // Owns one open file descriptor (negative: none).
 class FileDescriptor {
@@ -32,4 +32,4 @@ class FileDescriptor {
   int FFd;
 };
 
-}  // namespace tess
+}  // namespace tess::platform::posix

@@ -1,0 +1,56 @@
+#include "platform/platform.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <system_error>
+
+namespace tess::platform {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+std::vector<std::string> utf8Arguments(int argc, char** argv) {
+  // Arguments arrive as the bytes of the names; the program treats them as UTF-8 as they are.
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+std::string executablePath() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : exe.string();
+}
+
+std::uint32_t processId() noexcept { return static_cast<std::uint32_t>(::getpid()); }
+
+bool stderrIsTerminal() noexcept { return ::isatty(STDERR_FILENO) == 1; }
+
+void* mapMemory(std::size_t bytes, bool hugePages) noexcept {
+  // The system only backs whole aligned huge pages inside a mapping, so such a block is placed on
+  // a huge-page boundary: a larger mapping is made and its ends given back.
+  const bool huge = hugePages && bytes >= kHugePage && bytes % kHugePage == 0;
+  const std::size_t request = huge ? bytes + kHugePage : bytes;
+  void* const mapped =
+      ::mmap(nullptr, request, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  auto* base = static_cast<unsigned char*>(mapped);
+  if (huge) {
+    const auto address = reinterpret_cast<std::uintptr_t>(base);
+    const std::size_t head = (kHugePage - address % kHugePage) % kHugePage;
+    if (head > 0) ::munmap(base, head);
+    const std::size_t tail = request - head - bytes;
+    if (tail > 0) ::munmap(base + head + bytes, tail);
+    base += head;
+  }
+#ifdef MADV_HUGEPAGE
+  if (hugePages) ::madvise(base, bytes, MADV_HUGEPAGE);
+#endif
+  return base;
+}
+
+void unmapMemory(void* block, std::size_t bytes) noexcept { ::munmap(block, bytes); }
+
+}  // namespace tess::platform
