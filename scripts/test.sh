@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the optimised build and its Debian
-# package, then the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# package, then the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# the Windows build of everything below the windows under wine, then the fuzz targets.
 # GUI tests run headless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,9 @@ for preset in default asan; do
     ./tests/packaging/check_package.sh build/default
   fi
 done
+
+# The libraries, tessaline-cli and their tests built for Windows and run under wine.
+./scripts/test-windows.sh
 
 # Every fuzz target for a bounded time from its seed corpus, then every kept regression input.
 echo "== fuzz"

@@ -1,4 +1,5 @@
 #include "assets/assetCatalog.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -103,7 +104,7 @@ bool isPlainFileName(std::string_view name) noexcept {
 
 bool TAssetCatalog::read(const std::string& path, std::string& reason) {
   std::error_code error;
-  fs::path file = path;
+  fs::path file = platform::pathFromUtf8(path);
   if (fs::is_directory(file, error)) file /= kCatalogFileName;
   const fs::file_status status = fs::status(file, error);
   if (error || !fs::exists(status)) {
@@ -198,8 +199,8 @@ bool TAssetCatalog::parse(std::string text, const std::string& path, std::string
   FText = std::move(text);
   FEmptyArray = document.empty();
   FPath = path;
-  const fs::path folder = fs::path(path).parent_path();
-  FFolder = folder.empty() ? "." : folder.string();
+  const fs::path folder = platform::pathFromUtf8(path).parent_path();
+  FFolder = folder.empty() ? "." : platform::utf8FromPath(folder);
   FSheets = std::move(kept);
   FProblems = std::move(problems);
   return true;
@@ -219,7 +220,8 @@ std::int64_t TAssetCatalog::highestId() const noexcept {
 }
 
 std::string TAssetCatalog::sheetPath(const TSheetEntry& sheet) const {
-  return (fs::path(FFolder) / sheet.file).string();
+  return platform::utf8FromPath(platform::pathFromUtf8(FFolder) /
+                                platform::pathFromUtf8(sheet.file));
 }
 
 std::string TAssetCatalog::withEntries(std::span<const TSheetEntry> added) const {

@@ -1,4 +1,5 @@
 #include "assets/sheetFile.h"
+#include "platform/platform.h"
 
 #include <lzma.h>
 #include <nettle/sha2.h>
@@ -243,7 +244,8 @@ bool readSheetFileBytes(const std::string& path, std::vector<std::uint8_t>& byte
                         std::string& reason) {
   namespace fs = std::filesystem;
   std::error_code error;
-  const fs::file_status status = fs::status(path, error);
+  const fs::path file = platform::pathFromUtf8(path);
+  const fs::file_status status = fs::status(file, error);
   if (error || !fs::exists(status)) {
     reason = "missing: no such file";
     return false;
@@ -252,7 +254,7 @@ bool readSheetFileBytes(const std::string& path, std::vector<std::uint8_t>& byte
     reason = "is not a regular file";
     return false;
   }
-  const std::uint64_t size = fs::file_size(path, error);
+  const std::uint64_t size = fs::file_size(file, error);
   if (error) {
     reason = "cannot read the file: " + error.message();
     return false;
@@ -261,7 +263,7 @@ bool readSheetFileBytes(const std::string& path, std::vector<std::uint8_t>& byte
     reason = "is " + std::to_string(size) + " bytes, more than any sheet takes";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   std::vector<std::uint8_t> content(static_cast<std::size_t>(size));
   if (!in || !in.read(reinterpret_cast<char*>(content.data()),
                       static_cast<std::streamsize>(content.size()))) {

@@ -1,4 +1,5 @@
 #include "assets/sheetWriter.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -58,7 +59,7 @@ class CreatedFiles {
   CreatedFiles& operator=(const CreatedFiles&) = delete;
   ~CreatedFiles() {
     std::error_code ignored;
-    for (const std::string& path : FPaths) fs::remove(path, ignored);
+    for (const std::string& path : FPaths) fs::remove(platform::pathFromUtf8(path), ignored);
   }
   void add(std::string path) {
     const std::lock_guard lock(FGuard);
@@ -110,7 +111,7 @@ bool writeSheets(TAssetCatalog& catalog, std::span<const TBitmap32* const> sprit
     const std::string path = catalog.sheetPath(entry);
     std::error_code error;
     // The name is the content's hash: a file of that name already holds these pixels.
-    if (fs::exists(path, error)) return true;
+    if (fs::exists(platform::pathFromUtf8(path), error)) return true;
     try {
       writeFileAtomically(path, file.data(), file.size());
     } catch (const std::exception& failure) {

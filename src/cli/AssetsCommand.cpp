@@ -2,6 +2,7 @@
 #include <array>
 #include <filesystem>
 #include <thread>
+#include "platform/platform.h"
 
 #include "assets/assetLayout.h"
 #include "cli/AssetsCli.h"
@@ -116,7 +117,7 @@ int runAssetsInfo(TCliContext& context, const std::vector<std::string>& operands
     sprites += sheet.count();
     // Only the files' presence: decoding every sheet is what export and to-spr do.
     std::error_code error;
-    if (!fs::is_regular_file(catalog.sheetPath(sheet), error)) {
+    if (!fs::is_regular_file(platform::pathFromUtf8(catalog.sheetPath(sheet)), error)) {
       problems.push_back(sheet.file + ": missing");
     }
   }

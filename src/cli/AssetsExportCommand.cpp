@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include "platform/platform.h"
 
 #include "cli/AssetsCli.h"
 #include "cli/Commands.h"
@@ -28,7 +29,8 @@ int runAssetsExport(TCliContext& context, const std::vector<std::string>& operan
   if (!selectAssetIds(context, store, ids)) return kExitTrouble;
   const std::string& folder = operands[1];
   std::error_code error;
-  if (fs::exists(folder, error) && !fs::is_directory(folder, error)) {
+  if (fs::exists(platform::pathFromUtf8(folder), error) &&
+      !fs::is_directory(platform::pathFromUtf8(folder), error)) {
     context.error(folder, "is not a folder");
     return kExitTrouble;
   }
@@ -37,14 +39,15 @@ int runAssetsExport(TCliContext& context, const std::vector<std::string>& operan
   const bool force = context.arguments().has("force");
   // Nothing is written when any file would be refused, so a refused export leaves no half.
   for (const std::int64_t id : ids) {
-    paths.push_back((fs::path(folder) / (std::to_string(id) + ".png")).string());
+    paths.push_back(
+        platform::utf8FromPath(platform::pathFromUtf8(folder) / (std::to_string(id) + ".png")));
     std::string reason;
     if (!mayWrite(paths.back(), force, reason)) {
       context.error(paths.back(), reason);
       return kExitTrouble;
     }
   }
-  fs::create_directories(folder, error);
+  fs::create_directories(platform::pathFromUtf8(folder), error);
   if (error) {
     context.error(folder, "cannot create the folder: " + error.message());
     return kExitTrouble;

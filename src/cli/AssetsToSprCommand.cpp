@@ -1,5 +1,6 @@
 #include <exception>
 #include <filesystem>
+#include "platform/platform.h"
 
 #include "assets/assetImport.h"
 #include "cli/AssetsCli.h"
@@ -36,7 +37,7 @@ bool targetFile(TCliContext& context, const std::string& input, TOpenedFile& ope
 
 // The map's default path: beside the output, named after it.
 std::string defaultMapPath(const std::string& out) {
-  return fs::path(out).replace_extension(".map.json").string();
+  return platform::utf8FromPath(platform::pathFromUtf8(out).replace_extension(".map.json"));
 }
 
 }  // namespace

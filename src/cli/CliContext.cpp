@@ -37,7 +37,7 @@ bool readHead(const std::string& path, std::uint8_t* head, std::size_t size, std
 // Why a path cannot be read as a file, or empty when it looks readable.
 std::string unreadableReason(const std::string& path) {
   std::error_code error;
-  const fs::file_status status = fs::status(path, error);
+  const fs::file_status status = fs::status(platform::pathFromUtf8(path), error);
   if (error || !fs::exists(status)) return "no such file";
   if (fs::is_directory(status)) return "is a folder, not a file";
   std::uint8_t byte = 0;
@@ -183,7 +183,7 @@ bool openSpriteFile(TCliContext& context, const std::string& path, TOpenedFile& 
     opened.version = *match;
   }
   std::error_code error;
-  opened.bytes = fs::file_size(path, error);
+  opened.bytes = fs::file_size(platform::pathFromUtf8(path), error);
   return true;
 }
 
@@ -204,7 +204,7 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
 
 bool mayWrite(const std::string& path, bool force, std::string& reason) {
   std::error_code error;
-  const fs::file_status status = fs::symlink_status(path, error);
+  const fs::file_status status = fs::symlink_status(platform::pathFromUtf8(path), error);
   if (error || !fs::exists(status)) return true;
   if (fs::is_directory(status)) {
     reason = "is a folder";
@@ -220,14 +220,14 @@ bool mayWrite(const std::string& path, bool force, std::string& reason) {
 std::string writeFailureReason(const std::string& path, const std::string& said) {
   if (!said.empty()) return "cannot write the file: " + said;
   std::error_code error;
-  const fs::path folder = fs::absolute(fs::path(path), error).parent_path();
+  const fs::path folder = fs::absolute(platform::pathFromUtf8(path), error).parent_path();
   if (!fs::is_directory(folder, error)) return "cannot write the file: no such folder";
   return "cannot write the file";
 }
 
 bool sameFile(const std::string& a, const std::string& b) noexcept {
   std::error_code error;
-  return fs::equivalent(a, b, error) && !error;
+  return fs::equivalent(platform::pathFromUtf8(a), platform::pathFromUtf8(b), error) && !error;
 }
 
 }  // namespace tess::cli

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "platform/platform.h"
 
 #include "cli/Commands.h"
 #include "fileio/AtomicFile.h"
@@ -112,7 +113,8 @@ int exportSheet(TCliContext& context, const TOpenedFile& opened,
 int exportFiles(TCliContext& context, const TOpenedFile& opened,
                 const std::vector<std::int32_t>& ids, const std::string& folder) {
   std::error_code error;
-  if (fs::exists(folder, error) && !fs::is_directory(folder, error)) {
+  if (fs::exists(platform::pathFromUtf8(folder), error) &&
+      !fs::is_directory(platform::pathFromUtf8(folder), error)) {
     context.error(folder, "is not a folder");
     return kExitTrouble;
   }
@@ -122,13 +124,14 @@ int exportFiles(TCliContext& context, const TOpenedFile& opened,
     const TSprite* const sprite = opened.file->GetSpriteByID(id);
     if (!sprite || sprite->isDUmmy || !sprite->bitmap) continue;
     sprites.push_back(sprite);
-    paths.push_back((fs::path(folder) / (std::to_string(id) + ".png")).string());
+    paths.push_back(
+        platform::utf8FromPath(platform::pathFromUtf8(folder) / (std::to_string(id) + ".png")));
   }
   // Nothing is written when any file would be refused, so a refused export leaves no half.
   for (const std::string& path : paths) {
     if (!mayReplace(context, opened.path, path)) return kExitTrouble;
   }
-  fs::create_directories(folder, error);
+  fs::create_directories(platform::pathFromUtf8(folder), error);
   if (error) {
     context.error(folder, "cannot create the folder: " + error.message());
     return kExitTrouble;
@@ -167,16 +170,19 @@ int runExport(TCliContext& context) {
   // names.
   const std::string& folder = operands[1];
   std::error_code error;
-  if (fs::exists(folder, error) && !fs::is_directory(folder, error)) {
+  if (fs::exists(platform::pathFromUtf8(folder), error) &&
+      !fs::is_directory(platform::pathFromUtf8(folder), error)) {
     context.error(folder, "is not a folder");
     return kExitTrouble;
   }
-  fs::create_directories(folder, error);
+  fs::create_directories(platform::pathFromUtf8(folder), error);
   if (error) {
     context.error(folder, "cannot create the folder: " + error.message());
     return kExitTrouble;
   }
-  return exportSheet(context, opened, ids, (fs::path(folder) / *sheet).string());
+  return exportSheet(
+      context, opened, ids,
+      platform::utf8FromPath(platform::pathFromUtf8(folder) / platform::pathFromUtf8(*sheet)));
 }
 
 }  // namespace tess::cli

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "platform/platform.h"
 
 #include "cli/Commands.h"
 #include "cli/SpriteIo.h"
@@ -91,7 +92,7 @@ int runImport(TCliContext& context) {
           return kExitTrouble;
         }
         auto fitted = fitToSprite(picture);
-        const std::string name = fs::path(image).filename().string();
+        const std::string name = platform::utf8FromPath(platform::pathFromUtf8(image).filename());
         if (const std::string note = fitNote(name, picture.Width(), picture.Height());
             !note.empty()) {
           context.note({}, note);

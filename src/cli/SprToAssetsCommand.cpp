@@ -1,4 +1,5 @@
 #include <filesystem>
+#include "platform/platform.h"
 
 #include "assets/assetImport.h"
 #include "assets/sheetWriter.h"
@@ -16,18 +17,19 @@ namespace fs = std::filesystem;
 bool targetCatalog(TCliContext& context, const std::string& folder,
                    assets::TAssetCatalog& catalog) {
   std::error_code error;
-  const fs::path path = fs::path(folder) / assets::kCatalogFileName;
+  const fs::path path = platform::pathFromUtf8(folder) / assets::kCatalogFileName;
   std::string reason;
   if (fs::exists(path, error)) {
     if (catalog.read(path.string(), reason)) return true;
     context.error(path.string(), reason);
     return false;
   }
-  if (fs::exists(folder, error) && !fs::is_directory(folder, error)) {
+  if (fs::exists(platform::pathFromUtf8(folder), error) &&
+      !fs::is_directory(platform::pathFromUtf8(folder), error)) {
     context.error(folder, "is not a folder");
     return false;
   }
-  fs::create_directories(folder, error);
+  fs::create_directories(platform::pathFromUtf8(folder), error);
   if (error) {
     context.error(folder, "cannot create the folder: " + error.message());
     return false;

@@ -1,4 +1,5 @@
 #include "core/versionCatalog.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -216,7 +217,7 @@ bool readVersionCatalog(const std::string& iniPath, std::vector<TVersionInfo>& v
                         std::string* reason) {
   // A missing or unreadable file simply has no sections.
   std::string text;
-  std::ifstream in(iniPath, std::ios::binary);
+  std::ifstream in(platform::pathFromUtf8(iniPath), std::ios::binary);
   char chunk[4096];
   while (in && (in.read(chunk, sizeof chunk), in.gcount() > 0)) {
     text.append(chunk, static_cast<std::size_t>(in.gcount()));

@@ -1,4 +1,5 @@
 #include "core/versionDetect.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <array>
@@ -57,7 +58,7 @@ bool recordReads(std::ifstream& file, std::uint64_t fileSize, std::uint32_t reco
 
 bool sampleReads(const std::string& fileName, TSprLayout layout) {
   std::error_code error;
-  const std::filesystem::path path(fileName);
+  const std::filesystem::path path = platform::pathFromUtf8(fileName);
   const std::uint64_t size = std::filesystem::file_size(path, error);
   if (error) return false;
   std::ifstream file(path, std::ios::binary);
@@ -165,7 +166,7 @@ std::optional<TVersionInfo> detectCatalogVersion(const std::string& fileName,
                                                  const std::vector<TVersionInfo>& versions) {
   // Where every entry with the file's signature has the same layout, the answer is the first of
   // them whatever the file holds: only the signature needs reading.
-  std::ifstream file(std::filesystem::path(fileName), std::ios::binary);
+  std::ifstream file(platform::pathFromUtf8(fileName), std::ios::binary);
   std::array<unsigned char, 4> head{};
   if (!file.read(reinterpret_cast<char*>(head.data()), head.size())) return std::nullopt;
   const auto signature = static_cast<std::int32_t>(head[0] | head[1] << 8 | head[2] << 16 |

@@ -1,4 +1,5 @@
 #include "image/fileBytes.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,9 +18,10 @@ constexpr std::size_t kBufferBytes = 64 * 1024;
 FileReader::FileReader(const std::string& fileName) : FName(fileName) {
   // Folders, devices and pipes have no size to trust, and a pipe could block forever.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(fileName, error))
+  const std::filesystem::path file = platform::pathFromUtf8(fileName);
+  if (!std::filesystem::is_regular_file(file, error))
     throw std::runtime_error("Cannot open \"" + fileName + "\": not a readable file");
-  FIn.open(fileName, std::ios::binary | std::ios::ate);
+  FIn.open(file, std::ios::binary | std::ios::ate);
   if (!FIn) throw std::runtime_error("Cannot open \"" + fileName + "\"");
   const std::streamoff size = FIn.tellg();
   if (size < 0) throw std::runtime_error("Cannot read \"" + fileName + "\"");

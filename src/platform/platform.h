@@ -36,6 +36,14 @@ inline std::string utf8FromPath(const std::filesystem::path& path) {
 
 [[nodiscard]] bool stderrIsTerminal() noexcept;
 
+// Where the system limits the size of a process's files with a signal that ends the process
+// (SIGXFSZ), the signal is ignored: a write past the limit then fails like any other write.
+void failWritesPastTheFileSizeLimit() noexcept;
+
+// Standard output and error carry exactly the bytes the program writes, on every system (no line
+// ends added), and a console shows them as UTF-8.
+void useExactStandardStreams() noexcept;
+
 // Zeroed, private, read-write memory straight from the system, or nullptr when it refuses.
 // `hugePages` asks for a block placed and marked so that the system may back it with huge pages,
 // only a hint: the block works the same without them.

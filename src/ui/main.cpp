@@ -1,9 +1,9 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QStringList>
-#include <csignal>
 
 #include "core/editorCore.h"
+#include "platform/platform.h"
 #include "ui/EditorStartup.h"
 #include "ui/FileChooser.h"
 #include "ui/QtHost.h"
@@ -13,7 +13,7 @@
 int main(int argc, char** argv) {
   // A save that runs into the file-size limit then fails like any other write error, with the
   // user's file left as it was, instead of ending the editor.
-  std::signal(SIGXFSZ, SIG_IGN);
+  tess::platform::failWritesPastTheFileSizeLimit();
 
   tess::TApplication app(argc, argv);
   app.setApplicationName(QString::fromLatin1(tess::appTitle));

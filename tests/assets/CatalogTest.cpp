@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -11,7 +13,7 @@ namespace {
 using namespace tess::assets;
 namespace fs = std::filesystem;
 
-std::string sheetEntry(const std::string& file, int type, long first, long last) {
+std::string sheetEntry(const std::string& file, int type, std::int64_t first, std::int64_t last) {
   return R"({"type": "sprite", "file": ")" + file + R"(", "spritetype": )" + std::to_string(type) +
          R"(, "firstspriteid": )" + std::to_string(first) + R"(, "lastspriteid": )" +
          std::to_string(last) + R"(, "area": 64})";

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "CliRunner.h"
 #include "assets/assetCatalog.h"
 #include "bitmap/TBitmap32.h"
 #include "image/PNG.h"
 #include "sprite/TSpriteFile.h"
+#include "support/CliRunner.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 
@@ -211,7 +211,8 @@ TEST_F(CliAssetsTest, RefusalsExitWithTwoAndOneLineNamingTheFile) {
       {{"assets", "info", notArray}, notArray + ": is not a JSON array of entries"},
       {{"assets", "info", dir.file("none")}, dir.file("none") + ": no catalog-content.json there"},
       {{"assets", "export", folder, dir.file("p"), "--ids", "1-9"},
-       folder + "/catalog-content.json: its highest sprite ID is 2; ID 3 is beyond it"},
+       (std::filesystem::path(folder) / "catalog-content.json").string() +
+           ": its highest sprite ID is 2; ID 3 is beyond it"},
       {{"assets", "info", folder, "--map", "x"}, "assets info does not take --map"},
       {{"assets", "frobnicate", folder}, "unknown action \"frobnicate\" of assets"},
       {{"spr", "to-assets", spr, folder, "--ids", "1-3", "--type", "3"},

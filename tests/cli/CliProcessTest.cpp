@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "CliRunner.h"
 #include "MiniJson.h"
 #include "bitmap/TBitmap32.h"
 #include "core/editorCore.h"
@@ -14,6 +13,7 @@
 #include "image/PNG.h"
 #include "image/spriteSheet.h"
 #include "sprite/TSpriteFile.h"
+#include "support/CliRunner.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 
@@ -189,7 +189,9 @@ TEST_F(CliTest, MissingMalformedAndFolderInputsAreTroubleNamedOnOneLine) {
       const CliResult result = run({command, path});
       EXPECT_EQ(result.status, 2);
       EXPECT_EQ(result.out, "");
-      EXPECT_TRUE(std::regex_match(result.err, std::regex("tessaline-cli: " + path + ": .+\n")))
+      const std::string prefix = "tessaline-cli: " + path + ": ";
+      EXPECT_TRUE(result.err.starts_with(prefix) && result.err.size() > prefix.size() + 1 &&
+                  result.err.find('\n') == result.err.size() - 1)
           << result.err;
     }
   }

@@ -559,8 +559,8 @@ TEST(ExecutableDirectory, HoldsTheRunningProgram) {
   const std::string dir = executableDirectory();
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(dir.back(), '/');
-  // Where the build put this program.
-  EXPECT_TRUE(std::filesystem::equivalent(dir, TESS_CORE_TESTS_DIR));
+  // The folder holds this very program.
+  EXPECT_TRUE(std::filesystem::is_regular_file(platform::pathFromUtf8(dir + TESS_CORE_TESTS_NAME)));
 }
 
 TEST(ExecutableDirectory, FallsBackToTheCurrentDirectory) {

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -10,6 +7,7 @@
 #include "SprBytes.h"
 #include "SpriteFixtures.h"
 #include "sprite/TSpriteFile.h"
+#include "support/ChildLimits.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 
@@ -453,17 +451,10 @@ TEST_F(SprCodecTest, ASaveThatCannotFinishLeavesTheOldFileAndNoLitter) {
 
   // Out of room half-way: the file size limit stands in for a full disk. In a child process so
   // the limit stays there.
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const rlimit limit{20, 20};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
-    ::_exit(file.save(path, 1, false) ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const testing::LimitedRun run =
+      testing::runWithFileSizeLimit(20, [&] { return file.save(path, 1, false) ? 1 : 0; });
+  if (!run.supported) GTEST_SKIP() << "no file size limit on this system";
+  EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(readBytes(path), workedExample());
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"folder", "target.spr"}));
   EXPECT_TRUE(host.messages.empty());

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <system_error>
 
 namespace tess::platform {
@@ -27,6 +28,10 @@ std::string executablePath() {
 std::uint32_t processId() noexcept { return static_cast<std::uint32_t>(::getpid()); }
 
 bool stderrIsTerminal() noexcept { return ::isatty(STDERR_FILENO) == 1; }
+
+void useExactStandardStreams() noexcept {}
+
+void failWritesPastTheFileSizeLimit() noexcept { std::signal(SIGXFSZ, SIG_IGN); }
 
 void* mapMemory(std::size_t bytes, bool hugePages) noexcept {
   // The system only backs whole aligned huge pages inside a mapping, so such a block is placed on

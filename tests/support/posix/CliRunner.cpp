@@ -1,4 +1,4 @@
-#pragma once
+#include "support/CliRunner.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -8,24 +8,13 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <string>
-#include <vector>
 
 extern char** environ;
 
 namespace tess::testing {
 
-// What one run of the tool gave.
-struct CliResult {
-  int status = -1;  // the exit status, or -1 when the tool did not exit normally
-  std::string out;
-  std::string err;
-};
-
-// Runs the built tool with `arguments`, its standard input empty and its two output streams
-// captured through files in `scratch` (a folder the test owns).
-inline CliResult runTool(const std::string& tool, const std::vector<std::string>& arguments,
-                         const std::string& scratch) {
+CliResult runTool(const std::string& tool, const std::vector<std::string>& arguments,
+                  const std::string& scratch) {
   const std::string outPath = scratch + "/.stdout";
   const std::string errPath = scratch + "/.stderr";
   posix_spawn_file_actions_t actions;
