@@ -11,7 +11,7 @@ packages=(
   xvfb xauth fonts-dejavu-core openbox wmctrl xdotool
   dpkg-dev file lintian desktop-file-utils appstream shared-mime-info x11-utils
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
-  wine64 wine nsis zip unzip imagemagick
+  wine64 wine fonts-wine nsis zip unzip imagemagick
 )
 
 missing=()

@@ -17,6 +17,10 @@ TClientLayout::~TClientLayout() {
 
 void TClientLayout::addWidget(QWidget* widget, const QRect& geometry, Anchor anchor) {
   addChildWidget(widget);
+  // The rectangle given is the widget's own, whatever the style: the Windows styles would take a
+  // button's margin off it and hold it to their preferred height.
+  widget->setAttribute(Qt::WA_LayoutUsesWidgetRect);
+  widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   FEntries.push_back({new QWidgetItem(widget), geometry, anchor});
   invalidate();
 }

@@ -30,6 +30,7 @@
 #include "core/editorCore.h"
 #include "core/spriteEdits.h"
 #include "core/wording.h"
+#include "platform/platform.h"
 #include "sprite/TSprite.h"
 #include "sprite/TSpriteFile.h"
 #include "ui/AssetsGridModel.h"
@@ -80,14 +81,15 @@ std::optional<std::int64_t> typedId(const QString& text) {
 
 // The catalog in `folder` to add sheets to: the one there, or a new empty one.
 bool targetCatalog(const std::string& folder, assets::TAssetCatalog& catalog, std::string& reason) {
-  const std::filesystem::path path = std::filesystem::path(folder) / assets::kCatalogFileName;
+  const std::filesystem::path path = platform::pathFromUtf8(folder) / assets::kCatalogFileName;
   std::error_code error;
-  if (std::filesystem::exists(path, error)) return catalog.read(path.string(), reason);
-  if (!std::filesystem::is_directory(folder, error)) {
+  if (std::filesystem::exists(path, error))
+    return catalog.read(platform::utf8FromPath(path), reason);
+  if (!std::filesystem::is_directory(platform::pathFromUtf8(folder), error)) {
     reason = "not a folder";
     return false;
   }
-  return catalog.parse("[]\n", path.string(), reason);
+  return catalog.parse("[]\n", platform::utf8FromPath(path), reason);
 }
 
 }  // namespace

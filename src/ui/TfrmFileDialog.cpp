@@ -18,6 +18,7 @@
 
 #include "core/editorCore.h"
 #include "core/versionDetect.h"
+#include "platform/platform.h"
 #include "ui/EditHistory.h"
 #include "ui/StatusLine.h"
 #include "ui/TfrmFileProperties.h"
@@ -61,16 +62,16 @@ class TRunScope {
 
 bool isRegularFile(const std::string& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(std::filesystem::path(path), error);
+  return std::filesystem::is_regular_file(platform::pathFromUtf8(path), error);
 }
 
 // Whether saving to `target` would replace a file other than `openFile`, the one being edited.
 bool replacesAnotherFile(const std::string& target, const std::string& openFile) {
   std::error_code error;
-  const std::filesystem::path path(target);
+  const std::filesystem::path path = platform::pathFromUtf8(target);
   if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return false;
   if (openFile.empty()) return true;
-  const bool same = std::filesystem::equivalent(path, std::filesystem::path(openFile), error);
+  const bool same = std::filesystem::equivalent(path, platform::pathFromUtf8(openFile), error);
   return error || !same;
 }
 
@@ -101,7 +102,7 @@ std::string signatureNote(std::int32_t signature, const TVersionInfo& openedAs,
 bool isDirectory(const std::string& path) {
   if (path.empty()) return false;
   std::error_code error;
-  return std::filesystem::is_directory(std::filesystem::path(path), error);
+  return std::filesystem::is_directory(platform::pathFromUtf8(path), error);
 }
 
 }  // namespace

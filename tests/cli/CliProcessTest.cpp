@@ -12,6 +12,7 @@
 #include "core/spriteEdits.h"
 #include "image/PNG.h"
 #include "image/spriteSheet.h"
+#include "platform/platform.h"
 #include "sprite/TSpriteFile.h"
 #include "support/CliRunner.h"
 #include "support/FakeHost.h"
@@ -104,6 +105,37 @@ class CliTest : public ::testing::Test {
   FakeHost host;
   TempDir dir;
 };
+
+// ----- names in any script
+
+// A file in a folder whose names no single-byte code page spells opens, converts and exports; on
+// Windows the arguments and every file name go through the system's wide names.
+TEST_F(CliTest, NamesInAnyScriptOpenConvertAndExport) {
+  const std::string folder = dir.file(
+      "\xC5\x81\xC3\xB3"
+      "d\xC5\xBA \xE6\x97\xA5");
+  ASSERT_TRUE(fs::create_directory(platform::pathFromUtf8(folder)));
+  TSpriteFile file(host);
+  fillSprites(file, {1, 0, 2});
+  const std::string path = folder + "/spr \xC3\xBF.spr";
+  ASSERT_TRUE(
+      file.save(path, static_cast<std::int32_t>(kVersions[1].signature), kVersions[1].layout))
+      << file.errorString();
+
+  const CliResult info = run({"info", path});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("sprites: 3\n"), std::string::npos) << info.out;
+
+  const std::string converted = folder + "/out \xC3\xBF.spr";
+  const CliResult convert = run({"convert", path, converted, "--to", "7.40"});
+  EXPECT_EQ(convert.status, 0) << convert.err;
+  EXPECT_TRUE(load(converted, kVersions[0].layout)->Sprites.size() == 3u);
+
+  const std::string pngs = folder + "/png \xE6\x97\xA5";
+  const CliResult exported = run({"export", path, pngs});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_TRUE(fs::is_regular_file(platform::pathFromUtf8(pngs + "/3.png")));
+}
 
 // ----- info
 

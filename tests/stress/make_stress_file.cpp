@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bitmap/TBitmap32.h"
+#include "platform/platform.h"
 #include "sprite/EditorHost.h"
 #include "sprite/TSprite.h"
 #include "sprite/TSpriteFile.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_stress_file PATH COUNT SIGNATURE_HEX\n");
     return 2;
   }
+  // The file's name as UTF-8, whatever code page the system passed it in.
+  const std::string path = tess::platform::utf8Arguments(argc, argv)[1];
   const long count = std::strtol(argv[2], nullptr, 10);
   const auto signature = static_cast<std::int32_t>(std::strtoul(argv[3], nullptr, 16));
   SilentHost host;
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
     }
     file.Sprites.push_back(std::move(sprite));
   }
-  if (!file.save(argv[1], signature, {true, false})) {
+  if (!file.save(path, signature, {true, false})) {
     std::fprintf(stderr, "%s\n", file.errorString().c_str());
     return 1;
   }

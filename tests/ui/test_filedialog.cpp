@@ -134,6 +134,7 @@ class FileDialogTest : public QObject {
   void malformedFileShowsTheLoadersMessageFirst();
   void saveAboveTheSixteenBitLimitWritesNothing();
   void saveInAnotherVersionConvertsTheFile();
+  void namesInAnyScriptOpenAndSave();
   void failedOpenAfterEditsKeepsTheEditorSafe();
   void closingDuringAnOpenIsDeferred();
   void newCommandDuringAnOpenClosesAfterTheRun();
@@ -595,6 +596,42 @@ void FileDialogTest::saveInAnotherVersionConvertsTheFile() {
   QVERIFY(first && first->bitmap);
   QCOMPARE(first->bitmap->GetPixel(31, 31), tess::testing::testSpriteColour(1));
   QVERIFY(f.core.spriteFile.GetSpriteByID(5)->isDUmmy);
+}
+
+// A file in a folder whose names no single-byte code page spells: typed into the open window,
+// opened, saved under another such name through the save window's chooser, and opened again.
+void FileDialogTest::namesInAnyScriptOpenAndSave() {
+  EditorFixture f;
+  QVERIFY(f.openTestFile(5, 1, "plain.spr"));  // 10.98
+  const QString folder =
+      f.path(QString::fromUtf8("\xC5\x81\xC3\xB3"
+                               "d\xC5\xBA \xE6\x97\xA5"));
+  QVERIFY(QDir().mkpath(folder));
+  const QString first = folder + QString::fromUtf8("/spr \xC3\xBF.spr");
+  TfrmFileDialog* d = showSave(f);
+  f.chooser.saveAnswers.push_back({first, 0});
+  QTest::mouseClick(d->btnSpr, Qt::LeftButton);
+  d->cmbVersion->setCurrentIndex(1);  // 10.98
+  execute(d);
+  QVERIFY2(f.host.messages.empty(), qPrintable(describe(f.host.messages)));
+  QVERIFY(QFile::exists(first));
+
+  TfrmFileDialog* again = showOpen(f);
+  again->edtSpr->setText(first);
+  again->cmbVersion->setCurrentIndex(0);
+  execute(again);
+  QVERIFY2(f.host.messages.empty(), qPrintable(describe(f.host.messages)));
+  QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{5});
+  QCOMPARE(title(f), tess::formatTitle(f.core.currentVersion->name, false, first.toStdString()));
+
+  const QString second = folder + QString::fromUtf8("/\xE6\x97\xA5 2.spr");
+  TfrmFileDialog* save = showSave(f);
+  f.chooser.saveAnswers.push_back({second, 0});
+  QTest::mouseClick(save->btnSpr, Qt::LeftButton);
+  save->cmbVersion->setCurrentIndex(1);
+  execute(save);
+  QVERIFY2(f.host.messages.empty(), qPrintable(describe(f.host.messages)));
+  QCOMPARE(fileBytes(second), fileBytes(first));
 }
 
 void FileDialogTest::failedOpenAfterEditsKeepsTheEditorSafe() {
