@@ -100,3 +100,6 @@ ls -l "$build/$name.zip" "$build/tessaline-$version-setup.exe"
 
 echo "== tessaline.exe FILE on a virtual display"
 ./tests/packaging/windows_title_check.sh "$stage/tessaline.exe" "$build/screenshot.png"
+
+echo "== installer: install, check, uninstall under wine"
+./tests/packaging/windows_installer_check.sh "$build/tessaline-$version-setup.exe"

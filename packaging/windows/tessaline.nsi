@@ -2,7 +2,8 @@
 ; .spr file type opening in the editor, and an uninstaller that takes back exactly what was put.
 ; makensis gets, with -D: VERSION, STAGE (the folder of files to install), ICON, OUTFILE and
 ; FILES (an include file listing every installed file and folder, for the uninstaller).
-Unicode true
+; A 64-bit installer for a 64-bit program: it runs wherever the program does, wine64 included.
+Target amd64-unicode
 !include "MUI2.nsh"
 
 Name "Tessaline ${VERSION}"
