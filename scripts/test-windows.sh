@@ -18,4 +18,5 @@ cmake --build "$build"
 
 echo "== mingw tests under wine"
 source ./scripts/wine-env.sh
+trap '"$TESS_WINESERVER" -k 2>/dev/null || true' EXIT
 ctest --test-dir "$build" --output-on-failure --parallel 2

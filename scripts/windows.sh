@@ -68,6 +68,7 @@ copy_imports "$bin/platforms/qoffscreen.dll" "$bin"
 start=$SECONDS
 echo "== windows tests under wine"
 source ./scripts/wine-env.sh
+trap '"$TESS_WINESERVER" -k 2>/dev/null || true' EXIT
 # Headless Qt on Windows finds fonts only in lib/fonts beside the program; the DejaVu sans-serif
 # faces there are the ones the Linux tests measure with.
 mkdir -p "$bin/lib/fonts"

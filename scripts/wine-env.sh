@@ -8,6 +8,11 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 TESS_WINE=/usr/lib/wine/wine64
 [ -x "$TESS_WINE" ] || TESS_WINE=$(command -v wine64 || command -v wine)
 export TESS_WINE
+TESS_WINESERVER=/usr/lib/wine/wineserver
+[ -x "$TESS_WINESERVER" ] || TESS_WINESERVER=$(command -v wineserver)
+export TESS_WINESERVER
 mkdir -p "$WINEPREFIX"
-/usr/lib/wine/wineserver -p 2>/dev/null || wineserver -p 2>/dev/null || true
+# Kept running between the programs of one run (each start is cheaper then); the caller stops
+# it with `"$TESS_WINESERVER" -k` when it is done.
+"$TESS_WINESERVER" -p </dev/null >/dev/null 2>&1 || true
 "$TESS_WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true

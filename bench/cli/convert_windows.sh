@@ -11,7 +11,7 @@ windows=build/mingw/bin
 source ./scripts/wine-env.sh
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+trap 'rm -rf "$scratch"; "$TESS_WINESERVER" -k 2>/dev/null || true' EXIT
 "$linux/make_stress_file" "$scratch/in.spr" 200000 57BBD603 >/dev/null
 echo "input: $(stat -c %s "$scratch/in.spr") bytes, 200,000 sprites"
 
