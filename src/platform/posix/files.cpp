@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 #include "platform/posix/replaceHooks.h"
+#include "platform/temporaryNames.h"
 
 #include "platform/posix/FileDescriptor.h"
 
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -146,21 +146,6 @@ std::string resolveTarget(const std::string& path) {
   return resolveTarget(path, info, exists);
 }
 
-constexpr std::size_t kTemporarySuffixLength = 6;
-constexpr char kTemporaryDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-
-// A temporary file of target "name" is ".name.tess-" followed by six letters or digits.
-std::string temporaryPrefix(const std::string& name) { return "." + name + ".tess-"; }
-
-bool isTemporaryOf(std::string_view entry, std::string_view prefix) noexcept {
-  if (entry.size() != prefix.size() + kTemporarySuffixLength || !entry.starts_with(prefix))
-    return false;
-  for (const char c : entry.substr(prefix.size())) {
-    if (std::string_view(kTemporaryDigits).find(c) == std::string_view::npos) return false;
-  }
-  return true;
-}
-
 // Whether `path` still names the file open as `fd`.
 bool namesFile(const std::string& path, int fd) noexcept {
   struct stat byName {};
@@ -180,37 +165,10 @@ LockResult lockTemporary(int fd) noexcept {
   return errno == EWOULDBLOCK ? LockResult::Taken : LockResult::Unsupported;
 }
 
-// Candidate paths for a temporary file of target `name` in `folder`, a different one each time.
-// They only need to differ between writers at the same moment, not to be secret.
-class TemporaryNames {
- public:
-  TemporaryNames(const std::string& folder, const std::string& name)
-      : FPrefix(folder + "/" + temporaryPrefix(name)),
-        FSeed(static_cast<std::uint64_t>(
-                  std::chrono::steady_clock::now().time_since_epoch().count()) ^
-              (static_cast<std::uint64_t>(::getpid()) << 32)) {}
-
-  std::string next() {
-    std::string suffix(kTemporarySuffixLength, 'x');
-    for (char& ch : suffix) {
-      FSeed = FSeed * 6364136223846793005ULL + 1442695040888963407ULL;
-      ch = kTemporaryDigits[(FSeed >> 33) % (sizeof(kTemporaryDigits) - 1)];
-    }
-    return FPrefix + suffix;
-  }
-
- private:
-  std::string FPrefix;
-  std::uint64_t FSeed;
-};
-
-// Names tried before giving up on a folder where every one is taken.
-constexpr int kNameAttempts = 100;
-
 // Creates a new, empty, locked file beside the target under a name no one else uses. The mode
 // 0666 lets the process umask decide the permissions of a file that did not exist before.
 int createTemporary(const std::string& folder, const std::string& name, std::string& tempPath) {
-  TemporaryNames names(folder, name);
+  TemporaryNames names(folder + "/" + temporaryPrefix(name));
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string candidate = names.next();
     FileDescriptor fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
@@ -281,7 +239,7 @@ bool publishUnnamed(int fd, const std::string& folder, const std::string& name,
   if (link(fd, target) == 0) return true;
   if (errno != EEXIST) return false;
   // The target exists: the file gets a temporary name first and is renamed over it.
-  TemporaryNames names(folder, name);
+  TemporaryNames names(folder + "/" + temporaryPrefix(name));
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     TemporaryName temporary(names.next());
     if (link(fd, temporary.path()) != 0) {

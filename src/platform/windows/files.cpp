@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/temporaryNames.h"
 #include "platform/windows/wide.h"
 
 #include <windows.h>
@@ -58,39 +59,13 @@ std::string joined(const std::string& folder, const std::string& name) {
   return folder + "\\" + name;
 }
 
-constexpr std::size_t kTemporarySuffixLength = 6;
-constexpr char kTemporaryDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-
-// A temporary file of target "name" is ".name.tess-" followed by six letters or digits, as on
-// every system.
-std::string temporaryPrefix(const std::string& name) { return "." + name + ".tess-"; }
-
-bool isTemporaryOf(std::string_view entry, std::string_view prefix) noexcept {
-  if (entry.size() != prefix.size() + kTemporarySuffixLength || !entry.starts_with(prefix))
-    return false;
-  for (const char c : entry.substr(prefix.size())) {
-    if (std::string_view(kTemporaryDigits).find(c) == std::string_view::npos) return false;
-  }
-  return true;
-}
-
-// Names tried before giving up on a folder where every one is taken.
-constexpr int kNameAttempts = 100;
-
 // A new, empty temporary file beside the target, under a name no one else uses. While it is open
 // here nobody else may delete it, rename it or write to it: the sharing mode is the lock that
 // tells a running save from one that died.
 HANDLE createTemporary(const std::string& folder, const std::string& name, std::string& tempPath) {
-  std::uint64_t seed =
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32);
-  const std::string prefix = joined(folder, temporaryPrefix(name));
+  TemporaryNames names(joined(folder, temporaryPrefix(name)));
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string candidate = prefix;
-    for (std::size_t i = 0; i < kTemporarySuffixLength; ++i) {
-      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-      candidate += kTemporaryDigits[(seed >> 33) % (sizeof(kTemporaryDigits) - 1)];
-    }
+    std::string candidate = names.next();
     const HANDLE file =
         ::CreateFileW(windows::widen(candidate).c_str(), GENERIC_READ | GENERIC_WRITE,
                       FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/windows/wide.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,14 +13,7 @@ namespace tess::testing {
 
 namespace {
 
-std::wstring widen(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int size =
-      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  return wide;
-}
+using platform::windows::widen;
 
 // One argument as the C runtime's parser reads it back: quoted, with backslashes doubled only
 // where they precede a quote.

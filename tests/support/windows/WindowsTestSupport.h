@@ -7,16 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/windows/wide.h"
+
 namespace tess::testing {
 
-inline std::wstring widen(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int size =
-      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  return wide;
-}
+using platform::windows::widen;
 
 // A handle closed when the object goes.
 class ScopedHandle {
