@@ -1,5 +1,6 @@
 #include <exception>
 #include <filesystem>
+#include "core/saveRules.h"
 #include "platform/platform.h"
 
 #include "assets/assetImport.h"
@@ -81,17 +82,17 @@ int runAssetsToSpr(TCliContext& context, const std::vector<std::string>& operand
     tiles += static_cast<std::size_t>(assets::tilesPerSprite(store.catalog().sheetOf(id)->type));
   }
   const std::size_t total = file.Sprites.size() + tiles;
-  if (!opened.layout.sprite32 && total > kMaxSprites16) {
+  if (!countFits(opened.layout.sprite32, total)) {
     context.error(input, "would have " + std::to_string(total) +
-                             " sprites; its count is 16 bits wide and holds at most 65500");
+                             " sprites; its count is 16 bits wide and holds at most " +
+                             std::to_string(kMaxSprites16));
     return kExitTrouble;
   }
   // Written as the sheets are read: a whole client's art never sits in memory as images. The
   // sprites of a file without alpha are stored opaque, as the editor's Save stores them.
   assets::TAssetImport imported;
   bool sheetFailed = false;
-  const TSprSavedAlpha alpha =
-      opened.layout.alpha ? TSprSavedAlpha::AsItIs : TSprSavedAlpha::Opaque;
+  const TSprSavedAlpha alpha = savedAlphaFor(opened.layout.alpha);
   if (!assets::writeWithAssetSprites(file, store, ids, out, opened.signature, opened.layout, alpha,
                                      imported, reason, sheetFailed, workerThreads())) {
     if (sheetFailed) {

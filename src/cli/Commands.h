@@ -17,7 +17,4 @@ namespace tess::cli {
 [[nodiscard]] int runAssets(TCliContext& context);
 [[nodiscard]] int runSpr(TCliContext& context);
 
-// The editor refuses to save more sprites than this with 16-bit counts.
-inline constexpr std::size_t kMaxSprites16 = 65500;
-
 }  // namespace tess::cli

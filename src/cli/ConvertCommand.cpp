@@ -1,6 +1,7 @@
 #include <optional>
 #include <string>
 
+#include "core/saveRules.h"
 #include "core/spriteAnalysis.h"
 #include "core/wording.h"
 
@@ -36,9 +37,10 @@ int runConvert(TCliContext& context) {
   if (!openSpriteFile(context, in, opened)) return kExitTrouble;
   const TSprLayout layout = layoutOf(*target);
   const std::size_t count = opened.file->Sprites.size();
-  if (!layout.sprite32 && count > kMaxSprites16) {
+  if (!countFits(layout.sprite32, count)) {
     context.error(in, "has " + std::to_string(count) + " sprites; version " + target->name +
-                          " counts them in 16 bits and holds at most 65500");
+                          " counts them in 16 bits and holds at most " +
+                          std::to_string(kMaxSprites16));
     return kExitTrouble;
   }
   if (opened.layout.alpha && !layout.alpha) {

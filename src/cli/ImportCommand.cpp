@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "core/saveRules.h"
 #include "platform/platform.h"
 
 #include "cli/Commands.h"
@@ -111,9 +112,10 @@ int runImport(TCliContext& context) {
   TSpriteFile& file = *opened.file;
   const std::size_t added = sprites.size();
   const std::size_t total = file.Sprites.size() + added;
-  if (!opened.layout.sprite32 && total > kMaxSprites16) {
+  if (!countFits(opened.layout.sprite32, total)) {
     context.error(input, "would have " + std::to_string(total) +
-                             " sprites; its count is 16 bits wide and holds at most 65500");
+                             " sprites; its count is 16 bits wide and holds at most " +
+                             std::to_string(kMaxSprites16));
     return kExitTrouble;
   }
   TSpriteDocument document(file);

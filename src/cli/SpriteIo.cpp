@@ -1,5 +1,7 @@
 #include "cli/SpriteIo.h"
 
+#include "core/saveRules.h"
+
 namespace tess::cli {
 
 bool loadAs(TSpriteFile& file, const std::string& path, TSprLayout layout) {
@@ -8,8 +10,7 @@ bool loadAs(TSpriteFile& file, const std::string& path, TSprLayout layout) {
 
 bool saveAs(TSpriteFile& file, const std::string& path, std::int32_t signature, TSprLayout layout,
             TSprLayout readAs) {
-  return file.save(path, signature, layout,
-                   readAs.alpha ? TSprSavedAlpha::AsItIs : TSprSavedAlpha::Opaque);
+  return file.save(path, signature, layout, savedAlphaFor(readAs.alpha));
 }
 
 }  // namespace tess::cli

@@ -1,5 +1,6 @@
 #include "core/editorCore.h"
 
+#include "core/saveRules.h"
 #include "platform/platform.h"
 
 #include <filesystem>
@@ -8,8 +9,6 @@
 namespace tess {
 
 namespace {
-
-constexpr std::size_t kMaxSprites16 = 65500;
 
 bool sameVersion(const TVersionInfo& a, const TVersionInfo& b) noexcept {
   return a.spriteSignature == b.spriteSignature && a.sprite32 == b.sprite32 && a.alpha == b.alpha &&
@@ -124,17 +123,14 @@ bool TEditorCore::openFile(const std::string& fileName, const TVersionInfo& vers
 
 bool TEditorCore::saveFile(const std::string& fileName, const TVersionInfo& version) {
   if (spriteFile.isBusy()) return false;
-  if (!version.sprite32 && spriteFile.Sprites.size() > kMaxSprites16) {
+  if (!countFits(version.sprite32, spriteFile.Sprites.size())) {
     FHost.showMessage("This format dont support above 65500 sprites!", "Error!", TMsgIcon::Error);
     return false;
   }
   const std::string name = fileName;
   const TVersionInfo chosen = version;
   const TVersionInfo* const entry = catalogEntry(version);
-  // Sprites of a file without alpha are opaque, whatever alpha an image brought with it.
-  const TSprSavedAlpha alpha = currentVersion != nullptr && !currentVersion->alpha
-                                   ? TSprSavedAlpha::Opaque
-                                   : TSprSavedAlpha::AsItIs;
+  const TSprSavedAlpha alpha = savedAlphaFor(currentVersion == nullptr || currentVersion->alpha);
   if (!spriteFile.save(name, chosen.spriteSignature, layoutOf(chosen), alpha)) return false;
   currentFileName = name;
   currentVersion = entry != nullptr ? entry : adoptVersion(chosen);
