@@ -19,7 +19,8 @@ namespace tess::bench {
 // stderr, every question is answered Yes, and the event loop is never ended.
 class BenchHost : public QtHost {
  protected:
-  void presentMessage(const std::string& text, const std::string&, TMsgIcon) override {
+  void presentMessage(const std::string& text, const std::string&, TMsgIcon,
+                      const std::string&) override {
     std::fprintf(stderr, "message: %s\n", text.c_str());
   }
   bool presentQuestion(const std::string&, const std::string&, TMsgIcon) override { return true; }

@@ -44,8 +44,9 @@ bool TEditorCore::initEditor(const std::string& executableDir) {
   }
   appPath = withTrailingSlash(executableDir);
   if (loadVersions()) return true;
-  FHost.showMessage("Error on loading versions, correct your config.ini please.", "Error!",
-                    TMsgIcon::Error);
+  // The box's words stay as they are; why the catalog was refused goes into its details.
+  FHost.showMessageWithDetails("Error on loading versions, correct your config.ini please.",
+                               "Error!", TMsgIcon::Error, FCatalogError);
   FHost.requestTermination();
   return false;
 }

@@ -14,6 +14,13 @@ class IEditorHost {
 
   // A modal message box with an OK button.
   virtual void showMessage(const std::string& text, const std::string& caption, TMsgIcon icon) = 0;
+  // The same box with `details` the user may open, where the window system has room for them
+  // (the reason behind a message whose words are fixed). Without such room, only the message.
+  virtual void showMessageWithDetails(const std::string& text, const std::string& caption,
+                                      TMsgIcon icon, const std::string& details) {
+    (void)details;
+    showMessage(text, caption, icon);
+  }
   // A modal Yes/No question; true when the answer is Yes.
   virtual bool askYesNo(const std::string& text, const std::string& caption, TMsgIcon icon) = 0;
   virtual void setMainTitle(const std::string& title) = 0;

@@ -88,7 +88,12 @@ void QtHost::startEventSlice() noexcept {
 }
 
 void QtHost::showMessage(const std::string& text, const std::string& caption, TMsgIcon icon) {
-  presentMessage(text, caption, icon);
+  presentMessage(text, caption, icon, {});
+}
+
+void QtHost::showMessageWithDetails(const std::string& text, const std::string& caption,
+                                    TMsgIcon icon, const std::string& details) {
+  presentMessage(text, caption, icon, details);
 }
 
 bool QtHost::askYesNo(const std::string& text, const std::string& caption, TMsgIcon icon) {
@@ -127,12 +132,14 @@ void QtHost::requestTermination() {
 }
 
 void QtHost::reportError(const std::string& text) {
-  presentMessage(text, "Error!", TMsgIcon::Error);
+  presentMessage(text, "Error!", TMsgIcon::Error, {});
 }
 
-void QtHost::presentMessage(const std::string& text, const std::string& caption, TMsgIcon icon) {
+void QtHost::presentMessage(const std::string& text, const std::string& caption, TMsgIcon icon,
+                            const std::string& details) {
   QMessageBox box(boxIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::Ok, boxOwner(FMainWindow));
+  if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
   box.exec();
 }
 

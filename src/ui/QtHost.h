@@ -21,6 +21,8 @@ class QtHost : public IEditorHost {
   TfrmMain* mainWindow() const noexcept { return FMainWindow; }
 
   void showMessage(const std::string& text, const std::string& caption, TMsgIcon icon) override;
+  void showMessageWithDetails(const std::string& text, const std::string& caption, TMsgIcon icon,
+                              const std::string& details) override;
   bool askYesNo(const std::string& text, const std::string& caption, TMsgIcon icon) override;
   void setMainTitle(const std::string& title) override;
   // Calls into Qt's event loop only when at least 15 ms have passed since it last did.
@@ -45,7 +47,8 @@ class QtHost : public IEditorHost {
 
  protected:
   // The modal boxes themselves; tests override these two to record and answer them.
-  virtual void presentMessage(const std::string& text, const std::string& caption, TMsgIcon icon);
+  virtual void presentMessage(const std::string& text, const std::string& caption, TMsgIcon icon,
+                              const std::string& details);
   virtual bool presentQuestion(const std::string& text, const std::string& caption, TMsgIcon icon);
   // Leaves the event loop once control returns to it; tests override it to only count.
   virtual void endEventLoop();

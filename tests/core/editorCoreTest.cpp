@@ -168,6 +168,8 @@ TEST_P(StartupFailure, ShowsTheMessageAndEndsTheProgram) {
   EXPECT_FALSE(host.messages[0].question);
   EXPECT_EQ(host.terminations, 1);
   EXPECT_FALSE(core.catalogError().empty());
+  // Why, for the user who edits config.ini: in the box's details, its words unchanged.
+  EXPECT_EQ(host.messages[0].details, core.catalogError());
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogs, StartupFailure,

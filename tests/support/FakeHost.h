@@ -17,10 +17,15 @@ class FakeHost : public IEditorHost {
     std::string caption;
     TMsgIcon icon;
     bool question;
+    std::string details = {};
   };
 
   void showMessage(const std::string& text, const std::string& caption, TMsgIcon icon) override {
     messages.push_back({text, caption, icon, false});
+  }
+  void showMessageWithDetails(const std::string& text, const std::string& caption, TMsgIcon icon,
+                              const std::string& details) override {
+    messages.push_back({text, caption, icon, false, details});
   }
   bool askYesNo(const std::string& text, const std::string& caption, TMsgIcon icon) override {
     messages.push_back({text, caption, icon, true});

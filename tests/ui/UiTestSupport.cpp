@@ -23,8 +23,9 @@ int TestHost::count(const std::string& text) const {
   return n;
 }
 
-void TestHost::presentMessage(const std::string& text, const std::string& caption, TMsgIcon icon) {
-  messages.push_back({text, caption, icon, false});
+void TestHost::presentMessage(const std::string& text, const std::string& caption, TMsgIcon icon,
+                              const std::string& details) {
+  messages.push_back({text, caption, icon, false, details});
   if (onMessage) onMessage(messages.back());
 }
 

@@ -55,6 +55,7 @@ struct ShownMessage {
   std::string caption;
   TMsgIcon icon = TMsgIcon::None;
   bool question = false;
+  std::string details = {};  // the box's details, where it has any
 };
 
 // The editor's real host with the modal boxes replaced: every box is recorded and returns at
@@ -77,7 +78,8 @@ class TestHost : public QtHost {
   void clearMessages() { messages.clear(); }
 
  protected:
-  void presentMessage(const std::string& text, const std::string& caption, TMsgIcon icon) override;
+  void presentMessage(const std::string& text, const std::string& caption, TMsgIcon icon,
+                      const std::string& details) override;
   bool presentQuestion(const std::string& text, const std::string& caption, TMsgIcon icon) override;
   void endEventLoop() override { ++terminations; }
 };

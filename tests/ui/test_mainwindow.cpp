@@ -454,6 +454,8 @@ class MainWindowTest : public QObject {
              std::string("Error on loading versions, correct your config.ini please."));
     QCOMPARE(f.host.messages[0].caption, std::string("Error!"));
     QCOMPARE(f.host.messages[0].icon, TMsgIcon::Error);
+    QCOMPARE(f.host.messages[0].details, f.core.catalogError());
+    QVERIFY(!f.host.messages[0].details.empty());
     QVERIFY(f.host.terminationRequested());
     QCOMPARE(f.host.terminations, 1);
   }
