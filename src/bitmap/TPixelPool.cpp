@@ -109,6 +109,12 @@ void TPixelPool::releaseSpare() noexcept {
   FShelf->slabs.clear();
 }
 
+std::size_t TPixelPool::spareBytes() const noexcept {
+  std::size_t bytes = 0;
+  for (const TPixelSlab* slab : FShelf->slabs) bytes += slab->bytes();
+  return bytes;
+}
+
 void TPixelPool::nextSlab() {
   const std::size_t arrayBytes = FPixelsPerArray * sizeof(TColor32);
   TPixelSlab* fresh = nullptr;

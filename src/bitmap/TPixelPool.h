@@ -42,6 +42,8 @@ class TPixelPool {
   TPixelArray take();
   // Unmaps every slab on the shelf.
   void releaseSpare() noexcept;
+  // The bytes of the slabs on the shelf, waiting to be cut again.
+  std::size_t spareBytes() const noexcept;
 
  private:
   void nextSlab();

@@ -72,7 +72,10 @@ TEST(TPixelPoolTest, ReleasedSlabsAreReusedAndSpareOnesReleased) {
     for (int i = 0; i < 3000; ++i) first.push_back(pool.take());
     std::vector<const TColor32*> firstStarts;
     for (const auto& array : first) firstStarts.push_back(array.get());
+    EXPECT_EQ(pool.spareBytes(), 0u);
     first.clear();
+    // The slabs those arrays came from wait to be cut again, all but the one still being cut.
+    EXPECT_GT(pool.spareBytes(), 0u);
     bool reused = false;
     for (int i = 0; i < 3000; ++i) {
       kept.push_back(pool.take());
@@ -82,8 +85,11 @@ TEST(TPixelPoolTest, ReleasedSlabsAreReusedAndSpareOnesReleased) {
     }
     EXPECT_TRUE(reused);
     pool.releaseSpare();
+    EXPECT_EQ(pool.spareBytes(), 0u);
     kept.resize(1500);
+    EXPECT_GT(pool.spareBytes(), 0u);  // whole slabs of the arrays let go
     pool.releaseSpare();
+    EXPECT_EQ(pool.spareBytes(), 0u);
     for (int i = 0; i < 1500; ++i) ASSERT_EQ(kept[i][1023], static_cast<TColor32>(i));
   }
   for (int i = 0; i < 1500; ++i) ASSERT_EQ(kept[i][0], static_cast<TColor32>(i));

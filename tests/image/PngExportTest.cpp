@@ -134,7 +134,7 @@ TEST(PngExport, SaveReplacesAnExistingFile) {
   EXPECT_EQ(testing::readFile(dir / "2.png"), *bitmapToPng(sprite));
 }
 
-TEST(PngExport, FailuresAreSilentAndWriteNothing) {
+TEST(PngExport, FailuresAreReportedWithAReasonAndWriteNothing) {
   const testing::TempDir dir;
   const TBitmap32 sprite = sampleSprite();
   const std::vector<std::filesystem::path> targets = {
@@ -143,7 +143,9 @@ TEST(PngExport, FailuresAreSilentAndWriteNothing) {
       std::filesystem::path(),    // no name at all
   };
   for (const auto& target : targets) {
-    EXPECT_NO_THROW(savePngFile(sprite, target.string())) << target;
+    std::string reason;
+    EXPECT_FALSE(savePngFile(sprite, target.string(), &reason)) << target;
+    EXPECT_FALSE(reason.empty()) << target;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));

@@ -153,7 +153,12 @@ class SpriteListTest : public QObject {
     QCOMPARE(f.main->spriteListModel->rowCount(), 0);
     QVERIFY(f.main->SpritesIndex.empty());
     QCOMPARE(f.main->itemIndex, 3);
-    f.main->SpriteListBox->viewport()->grab();  // paints without touching freed sprites
+    // Paints without touching freed sprites: nothing but the empty list shows.
+    QListView& list = *f.main->SpriteListBox;
+    const QImage shot = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = list.viewport()->devicePixelRatioF();
+    for (int row : {0, 3})
+      QVERIFY(isWhite(shot.pixel(int(5 * scale), int((row * 32 + 5) * scale))));
   }
 
   // A failed open keeps the rows of the file that was open, each still showing its sprite.
@@ -170,7 +175,15 @@ class SpriteListTest : public QObject {
     QVERIFY(f.main->SpritesIndex == before);
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{10});
     QCOMPARE(f.main->SpritesIndex[3], f.core.spriteFile.Sprites[3].get());
-    f.main->SpriteListBox->viewport()->grab();
+    // Each row still shows its own sprite.
+    QListView& list = *f.main->SpriteListBox;
+    const QImage shot = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = list.viewport()->devicePixelRatioF();
+    for (int row : {0, 3}) {
+      const tess::TColor32 colour = tess::testing::testSpriteColour(row + 1);
+      QCOMPARE(shot.pixel(int(5 * scale), int((row * 32 + 5) * scale)) & 0xFFFFFF,
+               colour & 0xFFFFFF);
+    }
   }
 
   void selectedItemsAscending() {
