@@ -26,6 +26,7 @@
 #include "image/spriteSheet.h"
 #include "sprite/TSprite.h"
 #include "sprite/TSpriteFile.h"
+#include "ui/FilePaths.h"
 #include "ui/QtHost.h"
 #include "ui/SpriteCommands.h"
 #include "ui/SpriteListModel.h"
@@ -40,13 +41,11 @@ const char* const kErrorCaption = "Error!";
 const char* const kCannotLoad = "Cannot load sprite image!";
 const char* const kCannotAdd = "Cannot add the sprite!";
 
-std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
 // Reads an image file; false for anything that is not a PNG or BMP image the readers accept,
 // with the reason in `reason`.
 bool readImage(const QString& file, TBitmap32& picture, ImportAlpha alpha, std::string& reason) {
   try {
-    if (loadImageFile(nativePath(file), picture, alpha)) return true;
+    if (loadImageFile(programPath(file), picture, alpha)) return true;
     reason = "not a PNG or BMP image this editor reads";
   } catch (const std::exception& error) {
     reason = error.what();
@@ -182,7 +181,7 @@ void TBulkCommands::ExportSheet1Click() {
     const TBitmap32 sheet = assembleSheet(tiles, *columns);
     const std::optional<std::vector<std::uint8_t>> png = bitmapToPng(sheet);
     if (!png) throw std::runtime_error("the sheet could not be encoded");
-    writeFileAtomically(nativePath(path), png->data(), png->size());
+    writeFileAtomically(programPath(path), png->data(), png->size());
     FMain.statusLine().report("Exported " + counted(tiles.size(), "sprite") + " as a " +
                               std::to_string(sheet.Width()) + "x" + std::to_string(sheet.Height()) +
                               " sheet to " + QDir::toNativeSeparators(path).toStdString());

@@ -25,6 +25,7 @@
 #include "sprite/TSpriteFile.h"
 #include "ui/EditCommands.h"
 #include "ui/EditHistory.h"
+#include "ui/FilePaths.h"
 #include "ui/QtHost.h"
 #include "ui/SpriteListModel.h"
 #include "ui/StatusLine.h"
@@ -42,8 +43,6 @@ const char* const kFolderPrompt = "Select the directory...";
 // Exports of this many sprites and more show their progress, moved on every few sprites.
 constexpr std::size_t kExportProgressFrom = 500;
 constexpr std::size_t kExportProgressStep = 16;
-
-std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 QString exportPath(const QString& folder, std::int32_t id) {
   const QChar separator = QDir::separator();
@@ -133,7 +132,7 @@ void TSpriteCommands::addFiles(const QStringList& Files) {
     bool read = false;
     std::string reason;
     try {
-      read = loadImageFile(nativePath(file), picture, importAlpha());
+      read = loadImageFile(programPath(file), picture, importAlpha());
       if (!read) reason = "not a PNG or BMP image this editor reads";
     } catch (const std::exception& error) {
       reason = error.what();
@@ -241,7 +240,7 @@ TSpriteCommands::TReadOutcome TSpriteCommands::readImage(const TSprite& sprite, 
       picture.SetSizeForOverwrite(sprite.bitmap->Width(), sprite.bitmap->Height());
       std::copy_n(sprite.bitmap->FBits(), picture.pixelCount(), picture.FBits());
     }
-    if (!loadImageFile(nativePath(file), picture, importAlpha())) return TReadOutcome::NotRead;
+    if (!loadImageFile(programPath(file), picture, importAlpha())) return TReadOutcome::NotRead;
     image = fitToSprite(picture);
     // The bitmap keeps the draw mode it had, as if the file had been read straight into it.
     if (sprite.bitmap) image->DrawMode = sprite.bitmap->DrawMode;
@@ -385,7 +384,7 @@ void TSpriteCommands::Export1Click() {
     const TSprite* const sprite = spriteAtRow(rows[i]);
     if (!sprite || sprite->isDUmmy || !sprite->bitmap) continue;
     std::string reason;
-    if (savePngFile(*sprite->bitmap, nativePath(exportPath(folder, sprite->ID())), &reason)) {
+    if (savePngFile(*sprite->bitmap, programPath(exportPath(folder, sprite->ID())), &reason)) {
       ++written;
     } else if (failed++ == 0) {
       failure = std::move(reason);
@@ -421,7 +420,7 @@ void TSpriteCommands::Exportar1Click() {
   if (const TSprite* const sprite = exportable()) {
     const std::string where = QDir::toNativeSeparators(path).toStdString();
     std::string reason;
-    if (savePngFile(*sprite->bitmap, nativePath(path), &reason)) {
+    if (savePngFile(*sprite->bitmap, programPath(path), &reason)) {
       FMain.statusLine().report("Exported sprite " + std::to_string(sprite->ID()) + " to " + where);
     } else {
       const std::string message = "Cannot write " + where + ": " + reason;

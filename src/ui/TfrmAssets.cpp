@@ -35,6 +35,7 @@
 #include "sprite/TSpriteFile.h"
 #include "ui/AssetsGridModel.h"
 #include "ui/AssetsGridView.h"
+#include "ui/FilePaths.h"
 #include "ui/QtHost.h"
 #include "ui/SpriteCommands.h"
 #include "ui/SpriteListModel.h"
@@ -49,9 +50,8 @@ const char* const kErrorCaption = "Error!";
 // The status line names this many of a catalog's unusable entries; the rest are counted.
 constexpr std::size_t kProblemsShown = 3;
 
-std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 std::string shownPath(const std::string& path) {
-  return QDir::toNativeSeparators(QFile::decodeName(path.c_str())).toStdString();
+  return QDir::toNativeSeparators(qtPath(path)).toStdString();
 }
 
 std::string typeName(assets::TSheetType type) {
@@ -106,7 +106,7 @@ void TAssetCommands::OpenAssets1Click() {
 bool TAssetCommands::openAssets(const QString& path) {
   auto store = std::make_unique<assets::TAssetStore>();
   std::string reason;
-  if (!store->open(nativePath(path), reason)) {
+  if (!store->open(programPath(path), reason)) {
     const std::string message = "Cannot open client assets: " + reason;
     FMain.statusLine().report(message);
     FMain.host().showMessage(message, kErrorCaption, TMsgIcon::Error);
@@ -193,7 +193,7 @@ void TAssetCommands::ExportAssets1Click() {
     return;
   }
   assets::TAssetCatalog catalog;
-  const std::string where = nativePath(folder);
+  const std::string where = programPath(folder);
   if (!targetCatalog(where, catalog, reason)) {
     refuse(shownPath(where) + ": " + reason);
     return;
@@ -293,8 +293,8 @@ void TfrmAssets::showSummary() {
   lblInfo->setText(QStringLiteral("%1 sprites in %2 sheets")
                        .arg(model->rowCount())
                        .arg(catalog.sheets().size()));
-  setWindowTitle(QStringLiteral("Client assets - %1")
-                     .arg(QDir::toNativeSeparators(QFile::decodeName(catalog.folder().c_str()))));
+  setWindowTitle(
+      QStringLiteral("Client assets - %1").arg(QDir::toNativeSeparators(qtPath(catalog.folder()))));
 }
 
 std::vector<std::int64_t> TfrmAssets::selectedIds() const {

@@ -340,6 +340,30 @@ class CommandsTest : public QObject {
     QCOMPARE(selected(f), (std::vector<int>{10, 11, 12}));
   }
 
+  // Pictures in a folder whose names no single-byte code page spells are read, PNG and BMP.
+  void addNamesInAnyScript() {
+    EditorFixture f;
+    QVERIFY(f.openTestFile(10));
+    QVERIFY(
+        QDir().mkpath(f.path(QString::fromUtf8("\xC5\x81\xC3\xB3"
+                                               "d\xC5\xBA"))));
+    const QString png = writePng(f,
+                                 QString::fromUtf8("\xC5\x81\xC3\xB3"
+                                                   "d\xC5\xBA/\xC3\xBF \xE6\x97\xA5.png"),
+                                 32, 32);
+    const QString bmp = writeBytes(f,
+                                   QString::fromUtf8("\xC5\x81\xC3\xB3"
+                                                     "d\xC5\xBA/\xC3\xBF.bmp"),
+                                   plainBmp(8, 4));
+    QVERIFY(QFile::exists(png) && QFile::exists(bmp));
+    f.chooser.openAnswers.push_back({{png, bmp}});
+    f.main->Add2Click();
+    QVERIFY2(f.host.messages.empty(), f.host.lastText().c_str());
+    QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t(12));
+    QCOMPARE(spritePixels(spriteAt(f, 10)), std::optional(expectedSprite(32, 32)));
+    QVERIFY(spritePixels(spriteAt(f, 11)).has_value());
+  }
+
   // Three files with a bad second one: the first is appended, the message is shown once and
   // the third is not read; the file counts as modified.
   void addStopsAtBadFile_data() {
