@@ -131,7 +131,7 @@ bool TAssetCatalog::read(const std::string& path, std::string& reason) {
     reason = "cannot read the catalog";
     return false;
   }
-  return parse(std::move(text), file.string(), reason);
+  return parse(std::move(text), platform::utf8FromPath(file), reason);
 }
 
 bool TAssetCatalog::parse(std::string text, const std::string& path, std::string& reason) {

@@ -1,9 +1,7 @@
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <optional>
 #include <set>
-#include "platform/platform.h"
 
 #include "cli/AssetsCli.h"
 #include "cli/Commands.h"
@@ -11,12 +9,6 @@
 #include "image/PNG.h"
 
 namespace tess::cli {
-
-namespace {
-
-namespace fs = std::filesystem;
-
-}  // namespace
 
 int runAssetsExport(TCliContext& context, const std::vector<std::string>& operands) {
   if (operands.size() != 2) {
@@ -28,30 +20,20 @@ int runAssetsExport(TCliContext& context, const std::vector<std::string>& operan
   std::vector<std::int64_t> ids;
   if (!selectAssetIds(context, store, ids)) return kExitTrouble;
   const std::string& folder = operands[1];
-  std::error_code error;
-  if (fs::exists(platform::pathFromUtf8(folder), error) &&
-      !fs::is_directory(platform::pathFromUtf8(folder), error)) {
-    context.error(folder, "is not a folder");
-    return kExitTrouble;
-  }
+  if (!folderToWriteInto(context, folder)) return kExitTrouble;
   std::vector<std::string> paths;
   paths.reserve(ids.size());
   const bool force = context.arguments().has("force");
   // Nothing is written when any file would be refused, so a refused export leaves no half.
   for (const std::int64_t id : ids) {
-    paths.push_back(
-        platform::utf8FromPath(platform::pathFromUtf8(folder) / (std::to_string(id) + ".png")));
+    paths.push_back(inFolder(folder, std::to_string(id) + ".png"));
     std::string reason;
     if (!mayWrite(paths.back(), force, reason)) {
       context.error(paths.back(), reason);
       return kExitTrouble;
     }
   }
-  fs::create_directories(platform::pathFromUtf8(folder), error);
-  if (error) {
-    context.error(folder, "cannot create the folder: " + error.message());
-    return kExitTrouble;
-  }
+  if (!createFolder(context, folder)) return kExitTrouble;
   TProgress progress("exporting", context.showProgress());
   // A sheet that cannot be read is reported once; its sprites are passed over and the rest go on.
   std::set<const assets::TSheetEntry*> badSheets;

@@ -225,6 +225,30 @@ std::string writeFailureReason(const std::string& path, const std::string& said)
   return "cannot write the file";
 }
 
+bool folderToWriteInto(TCliContext& context, const std::string& folder) {
+  const fs::path path = platform::pathFromUtf8(folder);
+  std::error_code error;
+  if (fs::exists(path, error) && !fs::is_directory(path, error)) {
+    context.error(folder, "is not a folder");
+    return false;
+  }
+  return true;
+}
+
+bool createFolder(TCliContext& context, const std::string& folder) {
+  std::error_code error;
+  fs::create_directories(platform::pathFromUtf8(folder), error);
+  if (error) {
+    context.error(folder, "cannot create the folder: " + error.message());
+    return false;
+  }
+  return true;
+}
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+  return platform::utf8FromPath(platform::pathFromUtf8(folder) / platform::pathFromUtf8(name));
+}
+
 bool sameFile(const std::string& a, const std::string& b) noexcept {
   std::error_code error;
   return fs::equivalent(platform::pathFromUtf8(a), platform::pathFromUtf8(b), error) && !error;

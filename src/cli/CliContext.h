@@ -98,6 +98,13 @@ struct TReadAs {
 // told afterwards.
 [[nodiscard]] std::string writeFailureReason(const std::string& path, const std::string& said);
 
+// A folder to write into. `folderToWriteInto` reports it and returns false when something that
+// is not a folder stands at `folder`; `createFolder` makes it, with the folders above it, and
+// reports a failure the same way. `inFolder` names `name` inside it.
+[[nodiscard]] bool folderToWriteInto(TCliContext& context, const std::string& folder);
+[[nodiscard]] bool createFolder(TCliContext& context, const std::string& folder);
+[[nodiscard]] std::string inFolder(const std::string& folder, const std::string& name);
+
 // Whether two paths name the same existing file.
 [[nodiscard]] bool sameFile(const std::string& a, const std::string& b) noexcept;
 

@@ -1,9 +1,7 @@
 #include <exception>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
-#include "platform/platform.h"
 
 #include "cli/Commands.h"
 #include "fileio/AtomicFile.h"
@@ -14,8 +12,6 @@
 namespace tess::cli {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The selected IDs of the opened file, or false (after saying why) when the list names IDs the
 // file does not have.
@@ -112,30 +108,20 @@ int exportSheet(TCliContext& context, const TOpenedFile& opened,
 
 int exportFiles(TCliContext& context, const TOpenedFile& opened,
                 const std::vector<std::int32_t>& ids, const std::string& folder) {
-  std::error_code error;
-  if (fs::exists(platform::pathFromUtf8(folder), error) &&
-      !fs::is_directory(platform::pathFromUtf8(folder), error)) {
-    context.error(folder, "is not a folder");
-    return kExitTrouble;
-  }
+  if (!folderToWriteInto(context, folder)) return kExitTrouble;
   std::vector<const TSprite*> sprites;
   std::vector<std::string> paths;
   for (const std::int32_t id : ids) {
     const TSprite* const sprite = opened.file->GetSpriteByID(id);
     if (!sprite || sprite->isDUmmy || !sprite->bitmap) continue;
     sprites.push_back(sprite);
-    paths.push_back(
-        platform::utf8FromPath(platform::pathFromUtf8(folder) / (std::to_string(id) + ".png")));
+    paths.push_back(inFolder(folder, std::to_string(id) + ".png"));
   }
   // Nothing is written when any file would be refused, so a refused export leaves no half.
   for (const std::string& path : paths) {
     if (!mayReplace(context, opened.path, path)) return kExitTrouble;
   }
-  fs::create_directories(platform::pathFromUtf8(folder), error);
-  if (error) {
-    context.error(folder, "cannot create the folder: " + error.message());
-    return kExitTrouble;
-  }
+  if (!createFolder(context, folder)) return kExitTrouble;
   TProgress progress("exporting", context.showProgress());
   for (std::size_t i = 0; i < sprites.size(); ++i) {
     // Exported sprites can always be written again, so, as in the editor, they are not flushed
@@ -169,20 +155,9 @@ int runExport(TCliContext& context) {
   // With DIR the sheet goes into that folder, made when needed; an absolute OUT stays where it
   // names.
   const std::string& folder = operands[1];
-  std::error_code error;
-  if (fs::exists(platform::pathFromUtf8(folder), error) &&
-      !fs::is_directory(platform::pathFromUtf8(folder), error)) {
-    context.error(folder, "is not a folder");
-    return kExitTrouble;
-  }
-  fs::create_directories(platform::pathFromUtf8(folder), error);
-  if (error) {
-    context.error(folder, "cannot create the folder: " + error.message());
-    return kExitTrouble;
-  }
-  return exportSheet(
-      context, opened, ids,
-      platform::utf8FromPath(platform::pathFromUtf8(folder) / platform::pathFromUtf8(*sheet)));
+  if (!folderToWriteInto(context, folder)) return kExitTrouble;
+  if (!createFolder(context, folder)) return kExitTrouble;
+  return exportSheet(context, opened, ids, inFolder(folder, *sheet));
 }
 
 }  // namespace tess::cli

@@ -17,25 +17,16 @@ namespace fs = std::filesystem;
 bool targetCatalog(TCliContext& context, const std::string& folder,
                    assets::TAssetCatalog& catalog) {
   std::error_code error;
-  const fs::path path = platform::pathFromUtf8(folder) / assets::kCatalogFileName;
+  const std::string path = inFolder(folder, assets::kCatalogFileName);
   std::string reason;
-  if (fs::exists(path, error)) {
-    if (catalog.read(path.string(), reason)) return true;
-    context.error(path.string(), reason);
+  if (fs::exists(platform::pathFromUtf8(path), error)) {
+    if (catalog.read(path, reason)) return true;
+    context.error(path, reason);
     return false;
   }
-  if (fs::exists(platform::pathFromUtf8(folder), error) &&
-      !fs::is_directory(platform::pathFromUtf8(folder), error)) {
-    context.error(folder, "is not a folder");
-    return false;
-  }
-  fs::create_directories(platform::pathFromUtf8(folder), error);
-  if (error) {
-    context.error(folder, "cannot create the folder: " + error.message());
-    return false;
-  }
-  if (!catalog.parse("[]\n", path.string(), reason)) {
-    context.error(path.string(), reason);
+  if (!folderToWriteInto(context, folder) || !createFolder(context, folder)) return false;
+  if (!catalog.parse("[]\n", path, reason)) {
+    context.error(path, reason);
     return false;
   }
   return true;

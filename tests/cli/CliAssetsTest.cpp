@@ -9,6 +9,7 @@
 #include "assets/assetCatalog.h"
 #include "bitmap/TBitmap32.h"
 #include "image/PNG.h"
+#include "platform/platform.h"
 #include "sprite/TSpriteFile.h"
 #include "support/CliRunner.h"
 #include "support/FakeHost.h"
@@ -76,9 +77,9 @@ class CliAssetsTest : public ::testing::Test {
 
   // Assets made from a sprite file by the tool itself: two 64x64 sprites (IDs 1 and 2) from
   // eight tiles, the fourth of which is empty.
-  std::string makeAssets() {
+  std::string makeAssets(const std::string& name = "assets") {
     const std::string spr = makeSpr("source.spr", {1, 2, 3, 0, 5, 6, 7, 8});
-    const std::string folder = dir.file("assets");
+    const std::string folder = dir.file(name);
     const CliResult result = run({"spr", "to-assets", spr, folder, "--ids", "1-8", "--type", "3"});
     EXPECT_EQ(result.status, 0) << result.err;
     return folder;
@@ -151,6 +152,19 @@ TEST_F(CliAssetsTest, ToSprAppendsOnlyWithForceOrOut) {
   EXPECT_EQ(forced.out, "");
   EXPECT_EQ(load(spr)->Sprites.size(), 10u);
   EXPECT_TRUE(fs::exists(dir.file("target.map.json")));
+}
+
+// A client folder whose name no single-byte code page spells is made, read and exported from.
+TEST_F(CliAssetsTest, FoldersNamedInAnyScriptAreWrittenAndRead) {
+  const std::string folder = makeAssets(
+      "\xC5\x81\xC3\xB3"
+      "d\xC5\xBA \xE6\x97\xA5");
+  const CliResult info = run({"assets", "info", folder});
+  EXPECT_EQ(info.status, 0) << info.err;
+  const std::string pngs = folder + "/png \xC3\xBF";
+  const CliResult exported = run({"assets", "export", folder, pngs});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(platform::pathFromUtf8(pngs + "/2.png")));
 }
 
 TEST_F(CliAssetsTest, ExportWritesEachSpriteAtItsOwnSize) {

@@ -162,10 +162,9 @@ bool isHeldOpen(const std::wstring& target) noexcept {
 
 // Moves the finished temporary file over the target in one rename, which the file system does
 // whole or not at all. A target held open for a moment by a scanner gets a few more tries.
-void moveIntoPlace(const std::string& temporary, const std::string& target, const std::string& path,
-                   bool durable) {
+void moveIntoPlace(const std::string& temporary, const std::string& path, bool durable) {
   const std::wstring from = windows::widen(temporary);
-  const std::wstring to = windows::widen(target);
+  const std::wstring to = windows::widen(path);
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
   constexpr int kTries = 10;
   for (int attempt = 1;; ++attempt) {
@@ -216,7 +215,7 @@ void replaceFile(const std::string& path, const std::function<void(ReplacementWr
     if (kept != 0)
       ::SetFileAttributesW(windows::widen(tempPath).c_str(), kept | FILE_ATTRIBUTE_ARCHIVE);
   }
-  moveIntoPlace(tempPath, path, path, durable);
+  moveIntoPlace(tempPath, path, durable);
   temporary.commit();
 }
 
