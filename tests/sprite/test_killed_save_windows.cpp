@@ -33,9 +33,13 @@ bool killSaveAt(const std::string& target, const std::string& marker, const char
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(child.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process))
-    return false;
+  // Under wine a start now and then fails for a moment; a few more tries ride that out.
+  int tries = 5;
+  while (!::CreateProcessW(child.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           nullptr, &startup, &process)) {
+    if (--tries == 0) return false;
+    ::Sleep(200);
+  }
   const ScopedHandle processHandle(process.hProcess);
   const ScopedHandle threadHandle(process.hThread);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

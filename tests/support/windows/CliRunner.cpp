@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 
 namespace tess::testing {
 
@@ -92,9 +93,18 @@ CliResult runTool(const std::string& tool, const std::vector<std::string>& argum
     startup.hStdOutput = out.get();
     startup.hStdError = err.get();
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                          nullptr, &startup, &process)) {
-      throw std::runtime_error("cannot start " + tool);
+    // Under wine a start now and then fails for a moment while other programs start; a few more
+    // tries tell that from a tool that cannot be started at all.
+    constexpr int kTries = 5;
+    for (int attempt = 1;; ++attempt) {
+      if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                           nullptr, &startup, &process))
+        break;
+      if (attempt == kTries) {
+        throw std::runtime_error("cannot start " + tool + ": error " +
+                                 std::to_string(::GetLastError()));
+      }
+      ::Sleep(200);
     }
     const OwnedHandle processHandle(process.hProcess);
     const OwnedHandle threadHandle(process.hThread);
