@@ -62,7 +62,7 @@ std::unique_ptr<TSprite> copySprite(const TSprite& source, TDrawMode sourceMode)
 }
 
 std::unique_ptr<TSprite> copySprite(const TSprite& source) {
-  return copySprite(source, source.bitmap ? source.bitmap->DrawMode : dmOpaque);
+  return copySprite(source, source.cloneDrawMode);
 }
 
 }  // namespace tess

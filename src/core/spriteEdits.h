@@ -32,7 +32,7 @@ inline constexpr std::size_t kSpriteImageBytes = kSpriteSide * kSpriteSide * siz
 // copied exactly. An empty source gives an empty copy without an image, even when it keeps a
 // hidden one; so does a source without an image, whatever its flag says.
 [[nodiscard]] std::unique_ptr<TSprite> copySprite(const TSprite& source, TDrawMode sourceMode);
-// The same with the source image's own draw mode.
+// The same with the source sprite's own cloneDrawMode.
 [[nodiscard]] std::unique_ptr<TSprite> copySprite(const TSprite& source);
 
 // The empty flag Clear gives a sprite: one with an image toggles between shown and hidden, one

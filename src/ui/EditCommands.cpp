@@ -31,6 +31,19 @@ TSelectionChange::TSelectionChange(QItemSelectionModel* model, const QItemSelect
                                    const QItemSelection& after)
     : FModel(model), FBefore(rowsOf(before)), FAfter(rowsOf(after)), FChanges(FBefore != FAfter) {}
 
+TSelectionChange TSelectionChange::addingRows(QItemSelectionModel* model, int first, int last) {
+  TSelectionChange change;
+  change.FModel = model;
+  change.FBefore = rowsOf(model->selection());
+  change.FAfter = change.FBefore;
+  const bool selectedAlready =
+      std::any_of(change.FAfter.begin(), change.FAfter.end(),
+                  [&](const auto& range) { return range.first <= first && last <= range.second; });
+  if (!selectedAlready) change.FAfter.emplace_back(first, last);
+  change.FChanges = change.FBefore != change.FAfter;
+  return change;
+}
+
 void TSelectionChange::restore(const Rows& rows) const {
   if (!FChanges || !FModel) return;
   const QAbstractItemModel* const model = FModel->model();
@@ -60,20 +73,18 @@ void TEditCommand::undo() {
 }
 
 void TEditCommand::redo() {
-  // The stack redoes a step as it is pushed; the action itself has been carried out by then.
-  if (FCarriedOut) {
-    FCarriedOut = false;
-    return;
-  }
   redoEdit();
   FSelection.restoreAfter();
 }
 
 // Add
 
-TAppendSpritesCommand::TAppendSpritesCommand(TSpriteDocument& document, std::size_t count,
+TAppendSpritesCommand::TAppendSpritesCommand(TSpriteDocument& document,
+                                             std::vector<std::unique_ptr<TSprite>> sprites,
                                              TSelectionChange selection, const char* verb)
-    : TEditCommand(document, stepName(verb, count), std::move(selection)), FCount(count) {}
+    : TEditCommand(document, stepName(verb, sprites.size()), std::move(selection)),
+      FCount(sprites.size()),
+      FTaken(std::move(sprites)) {}
 
 std::size_t TAppendSpritesCommand::heldBytes() const noexcept { return imageBytes(FTaken); }
 
@@ -84,9 +95,19 @@ void TAppendSpritesCommand::redoEdit() { document().appendSprites(FTaken); }
 // Clone
 
 TCloneSpritesCommand::TCloneSpritesCommand(TSpriteDocument& document, std::vector<Source> sources,
+                                           std::vector<std::unique_ptr<TSprite>> copies,
                                            TSelectionChange selection)
     : TEditCommand(document, stepName("Clone", sources.size()), std::move(selection)),
-      FSources(std::move(sources)) {}
+      FSources(std::move(sources)),
+      FTaken(std::move(copies)) {}
+
+TCloneSpritesCommand::Source TCloneSpritesCommand::sourceOf(const TSprite& sprite) noexcept {
+  return {sprite.ID(), sprite.cloneDrawMode};
+}
+
+std::unique_ptr<TSprite> TCloneSpritesCommand::copyOf(const TSprite& sprite, const Source& source) {
+  return copySprite(sprite, source.mode);
+}
 
 std::size_t TCloneSpritesCommand::heldBytes() const noexcept {
   return FSources.capacity() * sizeof(Source) + imageBytes(FTaken);
@@ -106,25 +127,24 @@ std::size_t TCloneSpritesCommand::dropCache() noexcept {
 void TCloneSpritesCommand::undoEdit() { FTaken = document().takeLast(FSources.size()); }
 
 void TCloneSpritesCommand::redoEdit() {
-  if (FTaken.size() == FSources.size()) {
-    document().appendSprites(FTaken);
-    return;
+  if (FTaken.size() != FSources.size()) {
+    std::vector<std::unique_ptr<TSprite>> copies;
+    copies.reserve(FSources.size());
+    for (const Source& source : FSources) {
+      const TSprite* const sprite = document().sprite(source.id);
+      copies.push_back(sprite ? copyOf(*sprite, source) : std::make_unique<TSprite>());
+    }
+    FTaken = std::move(copies);
   }
-  std::vector<std::unique_ptr<TSprite>> copies;
-  copies.reserve(FSources.size());
-  for (const Source& source : FSources) {
-    const TSprite* const sprite = document().sprite(source.id);
-    copies.push_back(sprite ? copySprite(*sprite, source.mode) : std::make_unique<TSprite>());
-  }
-  document().appendSprites(copies);
+  document().appendSprites(FTaken);
 }
 
 // Replace
 
-TReplaceImagesCommand::TReplaceImagesCommand(TSpriteDocument& document, std::vector<Swap> replaced,
+TReplaceImagesCommand::TReplaceImagesCommand(TSpriteDocument& document, std::vector<Swap> images,
                                              TSelectionChange selection)
-    : TEditCommand(document, stepName("Replace", replaced.size()), std::move(selection)),
-      FKept(std::move(replaced)) {}
+    : TEditCommand(document, stepName("Replace", images.size()), std::move(selection)),
+      FKept(std::move(images)) {}
 
 std::size_t TReplaceImagesCommand::heldBytes() const noexcept {
   std::size_t bytes = 0;
@@ -141,10 +161,10 @@ void TReplaceImagesCommand::swap() {
 // Clear
 
 TSetEmptyFlagsCommand::TSetEmptyFlagsCommand(TSpriteDocument& document,
-                                             std::vector<TFlagChange> previous,
+                                             std::vector<TFlagChange> flags,
                                              TSelectionChange selection)
-    : TEditCommand(document, stepName("Clear", previous.size()), std::move(selection)),
-      FKept(std::move(previous)) {}
+    : TEditCommand(document, stepName("Clear", flags.size()), std::move(selection)),
+      FKept(std::move(flags)) {}
 
 void TSetEmptyFlagsCommand::swap() { FKept = document().setEmptyFlags(FKept); }
 

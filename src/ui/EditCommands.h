@@ -25,6 +25,9 @@ class TSelectionChange {
   TSelectionChange() = default;
   TSelectionChange(QItemSelectionModel* model, const QItemSelection& before,
                    const QItemSelection& after);
+  // The selection `model` has now, and the same with rows `first` to `last` added, which need
+  // not exist yet: a step that appends them selects them as it runs.
+  [[nodiscard]] static TSelectionChange addingRows(QItemSelectionModel* model, int first, int last);
 
   void restoreBefore() const { restore(FBefore); }
   void restoreAfter() const { restore(FAfter); }
@@ -38,13 +41,15 @@ class TSelectionChange {
   bool FChanges = false;
 };
 
-// One step of the edit history: a user action that has already been carried out when it is
-// pushed, so the first redo the stack asks for does nothing.
+// One step of the edit history: a user action. Its edit is done by redo(), the first time too,
+// when the history takes the step; undo() puts back what it changed. Each way restores the
+// selection the rows had at that point.
 class TEditCommand : public QUndoCommand {
  public:
   TEditCommand(TSpriteDocument& document, const QString& text, TSelectionChange selection);
 
   void undo() final;
+  // An error leaves the sprites as they were and the step able to run again.
   void redo() final;
 
   // The bytes the step keeps to be able to go back or forth: mostly sprite images.
@@ -62,15 +67,14 @@ class TEditCommand : public QUndoCommand {
  private:
   TSpriteDocument& FDocument;
   TSelectionChange FSelection;
-  bool FCarriedOut = true;
 };
 
-// Sprites appended at the end (Add): undoing takes them out and keeps them; redoing appends the
-// same sprites again.
+// Sprites appended at the end (Add, Import, Paste): redoing appends them, undoing takes them out
+// and keeps them for the next redo.
 class TAppendSpritesCommand final : public TEditCommand {
  public:
-  TAppendSpritesCommand(TSpriteDocument& document, std::size_t count, TSelectionChange selection,
-                        const char* verb = "Add");
+  TAppendSpritesCommand(TSpriteDocument& document, std::vector<std::unique_ptr<TSprite>> sprites,
+                        TSelectionChange selection, const char* verb = "Add");
 
   std::size_t heldBytes() const noexcept override;
   void release() noexcept override { FTaken.clear(); }
@@ -84,17 +88,22 @@ class TAppendSpritesCommand final : public TEditCommand {
   std::vector<std::unique_ptr<TSprite>> FTaken;
 };
 
-// Copies of sprites appended at the end (Clone). It keeps only which sprites were copied and how:
-// undoing drops the copies, redoing makes them again from the same sources, which are then
-// exactly as they were the first time.
+// Copies of sprites appended at the end (Clone). Done, it keeps only which sprites were copied and
+// how: the sources are then exactly as they were when the copies were made, so a redo after an
+// undo can make the same copies again.
 class TCloneSpritesCommand final : public TEditCommand {
  public:
   struct Source {
     std::int32_t id;
-    TDrawMode mode;
+    TDrawMode mode;  // the source's cloneDrawMode when the user cloned it
   };
+  // `copies` are the copies of `sources` (copyOf), one each, in order.
   TCloneSpritesCommand(TSpriteDocument& document, std::vector<Source> sources,
-                       TSelectionChange selection);
+                       std::vector<std::unique_ptr<TSprite>> copies, TSelectionChange selection);
+
+  // What Clone copies of `sprite`, and the copy itself, the same way every time.
+  [[nodiscard]] static Source sourceOf(const TSprite& sprite) noexcept;
+  [[nodiscard]] static std::unique_ptr<TSprite> copyOf(const TSprite& sprite, const Source& source);
 
   std::size_t heldBytes() const noexcept override;
   void release() noexcept override;
@@ -106,16 +115,17 @@ class TCloneSpritesCommand final : public TEditCommand {
 
  private:
   std::vector<Source> FSources;
-  // The copies an undo took back, while the step stands undone: a redo puts these very sprites
-  // back instead of copying every image again. Done, the step keeps only the IDs.
+  // The copies to append, while the step is not done: a redo puts these very sprites in instead
+  // of copying every image again. Done, the step keeps only the sources.
   std::vector<std::unique_ptr<TSprite>> FTaken;
 };
 
-// New images for sprites (Replace): each way swaps the images the sprites have with the ones kept.
+// New images for sprites (Replace): each way swaps the images the sprites have with the ones kept,
+// which are the new images before the first redo.
 class TReplaceImagesCommand final : public TEditCommand {
  public:
   using Swap = std::pair<std::int32_t, TSpriteImage>;
-  TReplaceImagesCommand(TSpriteDocument& document, std::vector<Swap> replaced,
+  TReplaceImagesCommand(TSpriteDocument& document, std::vector<Swap> images,
                         TSelectionChange selection);
 
   std::size_t heldBytes() const noexcept override;
@@ -130,10 +140,11 @@ class TReplaceImagesCommand final : public TEditCommand {
   std::vector<Swap> FKept;
 };
 
-// Empty flags set or cleared (Clear): each way swaps the flags with the ones kept.
+// Empty flags set or cleared (Clear): each way swaps the flags with the ones kept, which are the
+// new flags before the first redo.
 class TSetEmptyFlagsCommand final : public TEditCommand {
  public:
-  TSetEmptyFlagsCommand(TSpriteDocument& document, std::vector<TFlagChange> previous,
+  TSetEmptyFlagsCommand(TSpriteDocument& document, std::vector<TFlagChange> flags,
                         TSelectionChange selection);
 
   std::size_t heldBytes() const noexcept override { return FKept.capacity() * sizeof(TFlagChange); }

@@ -16,8 +16,10 @@ TEditCommand* TEditHistory::step(int index) const {
   return static_cast<TEditCommand*>(const_cast<QUndoCommand*>(FStack->command(index)));
 }
 
-void TEditHistory::push(TEditCommand* step) {
-  FStack->push(step);
+void TEditHistory::push(std::unique_ptr<TEditCommand> step) {
+  // The stack redoes a step before it takes it, so a step whose redo throws is still ours.
+  FStack->push(step.get());
+  static_cast<void>(step.release());
   trim();
   emit changed();
 }

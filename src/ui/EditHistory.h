@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <cstddef>
+#include <memory>
 
 class QAction;
 class QUndoStack;
@@ -29,8 +30,9 @@ class TEditHistory : public QObject {
 
   QUndoStack& stack() const noexcept { return *FStack; }
 
-  // Takes a step whose action has been carried out already.
-  void push(TEditCommand* step);
+  // Does `step` (its redo) and takes it. When the step throws, the error goes on, with the sprites
+  // as they were, the history unchanged and the step gone.
+  void push(std::unique_ptr<TEditCommand> step);
   bool canUndo() const;
   bool canRedo() const;
   // The step undo or redo would take, as the Edit menu names it, e.g. "Undo Clear 200 sprites".

@@ -96,10 +96,8 @@ TSprite* TSpriteCommands::spriteAtRow(int row) const noexcept {
   return FMain.spriteListModel->spriteAt(row);
 }
 
-void TSpriteCommands::selectRows(int first, int last) const {
-  const TSpriteListModel& model = *FMain.spriteListModel;
-  const QItemSelection rows(model.index(first), model.index(last));
-  FMain.SpriteListBox->selectionModel()->select(rows, QItemSelectionModel::Select);
+TSelectionChange TSpriteCommands::selectingRow(int row) const {
+  return TSelectionChange::addingRows(FMain.SpriteListBox->selectionModel(), row, row);
 }
 
 void TSpriteCommands::repaintList() const { FMain.SpriteListBox->viewport()->update(); }
@@ -194,22 +192,22 @@ bool TSpriteCommands::appendStep(std::vector<std::unique_ptr<TSprite>> sprites,
   TSpriteDocument& document = core().document;
   QItemSelectionModel& selection = *FMain.SpriteListBox->selectionModel();
   const std::size_t count = sprites.size();
-  const QItemSelection before = selection.selection();
+  const int firstRow = FMain.spriteListModel->rowCount();
+  TSelectionChange change =
+      TSelectionChange::addingRows(&selection, firstRow, firstRow + static_cast<int>(count) - 1);
   try {
-    document.appendSprites(sprites);
+    if (cloneSources) {
+      FMain.history().push(std::make_unique<TCloneSpritesCommand>(
+          document, std::move(*cloneSources), std::move(sprites), std::move(change)));
+    } else {
+      FMain.history().push(std::make_unique<TAppendSpritesCommand>(document, std::move(sprites),
+                                                                   std::move(change), verb));
+    }
   } catch (...) {
-    // Nothing was appended; the sprites made for it go with `sprites`.
+    // Nothing was appended; the sprites made for it went with the step.
     return false;
   }
   const QItemSelection added = lastRows(*FMain.spriteListModel, count);
-  selection.select(added, QItemSelectionModel::Select);
-  TSelectionChange change(&selection, before, selection.selection());
-  if (cloneSources) {
-    FMain.history().push(
-        new TCloneSpritesCommand(document, std::move(*cloneSources), std::move(change)));
-  } else {
-    FMain.history().push(new TAppendSpritesCommand(document, count, std::move(change), verb));
-  }
   if (!added.isEmpty()) {
     const QModelIndex first = added.first().topLeft();
     selection.setCurrentIndex(first, QItemSelectionModel::NoUpdate);
@@ -242,8 +240,6 @@ TSpriteCommands::TReadOutcome TSpriteCommands::readImage(const TSprite& sprite, 
     }
     if (!loadImageFile(programPath(file), picture, importAlpha())) return TReadOutcome::NotRead;
     image = fitToSprite(picture);
-    // The bitmap keeps the draw mode it had, as if the file had been read straight into it.
-    if (sprite.bitmap) image->DrawMode = sprite.bitmap->DrawMode;
     const std::string name = baseName(file);
     if (std::string note = fitNote(name, picture.Width(), picture.Height()); !note.empty()) {
       notes.push_back(std::move(note));
@@ -279,13 +275,13 @@ void TSpriteCommands::Replace1Click() {
 
   // The i-th file goes to the i-th selected row that has a sprite. Rows replaced before a file
   // that cannot be read keep their new images, as one step.
-  TSpriteDocument& document = core().document;
   std::vector<TReplaceImagesCommand::Swap> replaced;
   std::vector<std::string> notes;
   const auto pushStep = [&] {
     if (replaced.empty()) return;
     const std::size_t count = replaced.size();
-    FMain.history().push(new TReplaceImagesCommand(document, std::move(replaced), {}));
+    FMain.history().push(std::make_unique<TReplaceImagesCommand>(
+        core().document, std::move(replaced), TSelectionChange()));
     FMain.statusLine().report("Replaced the images of " + counted(count, "sprite"), notes);
   };
   qsizetype next = 0;
@@ -304,13 +300,11 @@ void TSpriteCommands::Replace1Click() {
         pushStep();
         return;
     }
-    const std::int32_t id = sprite->ID();
-    replaced.emplace_back(id, document.swapImage(id, {std::move(image), false}));
+    replaced.emplace_back(sprite->ID(), TSpriteImage{std::move(image), false});
     ++next;
     if (next == files.size()) break;
   }
   pushStep();
-  repaintList();
 }
 
 void TSpriteCommands::Substituir1Click() {
@@ -337,17 +331,12 @@ void TSpriteCommands::Substituir1Click() {
   std::vector<std::string> notes;
   if (readImage(*sprite, files.first(), image, notes) != TReadOutcome::Replaced) return;
 
-  TSpriteDocument& document = core().document;
-  QItemSelectionModel& selection = *FMain.SpriteListBox->selectionModel();
-  const QItemSelection before = selection.selection();
   const std::int32_t id = sprite->ID();
   std::vector<TReplaceImagesCommand::Swap> replaced;
-  replaced.emplace_back(id, document.swapImage(id, {std::move(image), false}));
-  selectRows(FMain.itemIndex, FMain.itemIndex);
-  FMain.history().push(new TReplaceImagesCommand(
-      document, std::move(replaced), TSelectionChange(&selection, before, selection.selection())));
+  replaced.emplace_back(id, TSpriteImage{std::move(image), false});
+  FMain.history().push(std::make_unique<TReplaceImagesCommand>(core().document, std::move(replaced),
+                                                               selectingRow(FMain.itemIndex)));
   FMain.statusLine().report("Replaced the image of sprite " + std::to_string(id), notes);
-  repaintList();
 }
 
 // Export
@@ -447,35 +436,36 @@ void TSpriteCommands::Clone1Click() {
     return;
   }
   for (const int row : rows) {
-    const TSprite* const source = spriteAtRow(row);
-    if (!source) continue;
+    const TSprite* const sprite = spriteAtRow(row);
+    if (!sprite) continue;
+    const TCloneSpritesCommand::Source source = TCloneSpritesCommand::sourceOf(*sprite);
     try {
-      copies.push_back(copySprite(*source));
+      copies.push_back(TCloneSpritesCommand::copyOf(*sprite, source));
     } catch (...) {
       // Copies made before a failure stay; a failure ends the command without a word.
       break;
     }
-    sources.push_back({source->ID(), source->bitmap ? source->bitmap->DrawMode : dmOpaque});
+    sources.push_back(source);
   }
   if (copies.empty()) return;
-  if (!appendStep(std::move(copies), &sources)) return;
-  repaintList();
+  static_cast<void>(appendStep(std::move(copies), &sources));
 }
 
 void TSpriteCommands::Clone2Click() {
   if (!mayRun(false)) return;
-  if (const TSprite* const source = spriteAtRow(FMain.itemIndex)) {
+  if (const TSprite* const sprite = spriteAtRow(FMain.itemIndex)) {
     std::vector<TCloneSpritesCommand::Source> sources;
     std::vector<std::unique_ptr<TSprite>> copies;
     try {
-      copies.push_back(copySprite(*source));
-      sources.push_back({source->ID(), source->bitmap ? source->bitmap->DrawMode : dmOpaque});
+      sources.push_back(TCloneSpritesCommand::sourceOf(*sprite));
+      copies.push_back(TCloneSpritesCommand::copyOf(*sprite, sources.back()));
     } catch (...) {
       return;
     }
     if (!appendStep(std::move(copies), &sources)) return;
+  } else {
+    repaintList();
   }
-  repaintList();
   const int last = FMain.spriteListModel->rowCount() - 1;
   if (last < 0) return;
   const QModelIndex row = FMain.spriteListModel->index(last);
@@ -496,10 +486,8 @@ void TSpriteCommands::clearStep(const std::vector<int>& rows, TSelectionChange s
   std::size_t cleared = 0;
   for (const TFlagChange& change : changes) cleared += change.isDUmmy ? 1 : 0;
   const std::size_t restored = changes.size() - cleared;
-  TSpriteDocument& document = core().document;
-  std::vector<TFlagChange> previous = document.setEmptyFlags(changes);
-  FMain.history().push(
-      new TSetEmptyFlagsCommand(document, std::move(previous), std::move(selection)));
+  FMain.history().push(std::make_unique<TSetEmptyFlagsCommand>(core().document, std::move(changes),
+                                                               std::move(selection)));
   std::string summary;
   if (cleared > 0) summary = "Cleared " + counted(cleared, "sprite");
   if (restored > 0) {
@@ -512,19 +500,16 @@ void TSpriteCommands::Clear1Click() {
   if (!mayRun(true)) return;
   const std::vector<int> rows = FMain.getSelectedItems();
   if (rows.empty()) return;
-  clearStep(rows, {});
-  repaintList();
+  clearStep(rows, TSelectionChange());
 }
 
 void TSpriteCommands::Clear2Click() {
   if (!mayRun(false)) return;
   if (spriteAtRow(FMain.itemIndex)) {
-    QItemSelectionModel& selection = *FMain.SpriteListBox->selectionModel();
-    const QItemSelection before = selection.selection();
-    selectRows(FMain.itemIndex, FMain.itemIndex);
-    clearStep({FMain.itemIndex}, TSelectionChange(&selection, before, selection.selection()));
+    clearStep({FMain.itemIndex}, selectingRow(FMain.itemIndex));
+  } else {
+    repaintList();
   }
-  repaintList();
 }
 
 }  // namespace tess

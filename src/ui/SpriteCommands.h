@@ -67,7 +67,8 @@ class TSpriteCommands {
 
   TEditorCore& core() const noexcept;
   TSprite* spriteAtRow(int row) const noexcept;
-  void selectRows(int first, int last) const;
+  // The selection as it is, and with `row` added, for a step that works on that row.
+  TSelectionChange selectingRow(int row) const;
   void repaintList() const;
 
   void addFromDialog(bool fileMenu);

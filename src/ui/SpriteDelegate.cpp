@@ -83,8 +83,8 @@ void paintSpriteRow(QPainter& painter, const QStyleOptionViewItem& option, TSpri
       writeText(painter, option, textAt, QStringLiteral("D:") + QString::number(sprite->ID()));
     } else if (sprite->bitmap) {
       fillRectBlended(painter, rect, kWhiteBGR, 255);
-      // Kept after painting: cloning a sprite copies it with this mode.
-      sprite->bitmap->DrawMode = dmBlend;
+      // From now on Clone copies this sprite blended.
+      sprite->cloneDrawMode = dmBlend;
       copyOpaque(painter, rect.topLeft(), *sprite->bitmap);
       writeText(painter, option, textAt, QString::number(sprite->ID()));
     }

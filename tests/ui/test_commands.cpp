@@ -820,8 +820,8 @@ class CommandsTest : public QObject {
       bits[1] = clear;
     }
     paintList(f);
-    QCOMPARE(spriteAt(f, 0)->bitmap->DrawMode, tess::dmBlend);
-    QCOMPARE(spriteAt(f, 50)->bitmap->DrawMode, tess::dmOpaque);
+    QCOMPARE(spriteAt(f, 0)->cloneDrawMode, tess::dmBlend);
+    QCOMPARE(spriteAt(f, 50)->cloneDrawMode, tess::dmOpaque);
 
     selectRows(f, {0, 50});
     f.main->Clone1Click();

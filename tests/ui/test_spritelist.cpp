@@ -354,9 +354,9 @@ class SpriteListTest : public QObject {
   void paintSpriteRow() {
     QFETCH(int, format);
     auto sprite = transparentSprite(7);
-    sprite->bitmap->DrawMode = tess::dmOpaque;
+    QCOMPARE(sprite->cloneDrawMode, tess::dmOpaque);
     const QImage row = paintRow(sprite.get(), false, QImage::Format(format), Qt::gray);
-    QCOMPARE(sprite->bitmap->DrawMode, tess::dmBlend);
+    QCOMPARE(sprite->cloneDrawMode, tess::dmBlend);
     QVERIFY(isWhite(row.pixel(0, 0)));
     QVERIFY(isWhite(row.pixel(31, 31)));
     QVERIFY(near(row.pixel(5, 5), 0, 0, 0, 0));
@@ -445,7 +445,7 @@ class SpriteListTest : public QObject {
     QVERIFY(darkPixels(shot, QRect(int(40 * scale), int(16 * scale), int(30 * scale),
                                    int(16 * scale))) > 0);
     for (const auto& sprite : f.core.spriteFile.Sprites) {
-      if (sprite->bitmap && sprite->ID() <= 12) QCOMPARE(sprite->bitmap->DrawMode, tess::dmBlend);
+      if (sprite->bitmap && sprite->ID() <= 12) QCOMPARE(sprite->cloneDrawMode, tess::dmBlend);
     }
   }
 

@@ -305,15 +305,15 @@ class UndoTest : public QObject {
     QCOMPARE(f.main->getSelectedItems(), (std::vector<int>{1, 6, 10, 11}));
   }
 
-  // A Clone copies a sprite by the draw mode its image has at that moment (a painted row is
-  // blended over transparent white); redo makes the same copies, and undo of a Replace gives the
-  // old image back with the mode it had.
+  // A Clone copies a sprite by the draw mode the sprite has at that moment (a painted row is
+  // blended over transparent white); redo makes the same copies. The mode is the sprite's: a
+  // Replace and its undo keep it, and a Clone after them still blends.
   void drawModeIsPartOfWhatComesBack() {
     EditorFixture f;
     QVERIFY(f.openTestFile(4));
     TSprite& source = *f.core.spriteFile.Sprites[0];
     source.bitmap->FBits()[5] = 0x80102030u;
-    source.bitmap->DrawMode = tess::dmBlend;
+    source.cloneDrawMode = tess::dmBlend;
     selectRows(f, {0});
     f.main->Clone1Click();
     const std::vector<TColor32> copied(f.core.spriteFile.Sprites[4]->bitmap->FBits(),
@@ -321,23 +321,29 @@ class UndoTest : public QObject {
     // 0x80102030 over transparent white, as Draw blends it.
     QCOMPARE(copied[5], TColor32{0x40889098u});
     f.main->Undo1Click();
-    source.bitmap->DrawMode = tess::dmOpaque;  // as if painted differently since
+    source.cloneDrawMode = tess::dmOpaque;  // as if painted differently since
     f.main->Redo1Click();
-    source.bitmap->DrawMode = tess::dmBlend;
+    source.cloneDrawMode = tess::dmBlend;
     const TSprite& again = *f.core.spriteFile.Sprites[4];
     QCOMPARE(std::vector<TColor32>(again.bitmap->FBits(), again.bitmap->FBits() + 1024), copied);
 
     const QString a = writePicture(f, "a.png", 0xFF112233u);
     selectRows(f, {1});
-    const TBitmap32* const old = f.core.spriteFile.Sprites[1]->bitmap.get();
-    f.core.spriteFile.Sprites[1]->bitmap->DrawMode = tess::dmBlend;
+    TSprite& replaced = *f.core.spriteFile.Sprites[1];
+    const TBitmap32* const old = replaced.bitmap.get();
+    replaced.cloneDrawMode = tess::dmBlend;
     f.chooser.openAnswers.push_back({{a}});
     f.main->Replace1Click();
-    QVERIFY(f.core.spriteFile.Sprites[1]->bitmap.get() != old);
-    QCOMPARE(f.core.spriteFile.Sprites[1]->bitmap->DrawMode, tess::dmBlend);
+    QVERIFY(replaced.bitmap.get() != old);
+    QCOMPARE(replaced.cloneDrawMode, tess::dmBlend);
+    replaced.bitmap->FBits()[7] = 0x80102030u;
+    f.main->Clone1Click();
+    QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{6});
+    QCOMPARE(f.core.spriteFile.Sprites[5]->bitmap->FBits()[7], TColor32{0x40889098u});
     f.main->Undo1Click();
-    QCOMPARE(f.core.spriteFile.Sprites[1]->bitmap.get(), old);
-    QCOMPARE(f.core.spriteFile.Sprites[1]->bitmap->DrawMode, tess::dmBlend);
+    f.main->Undo1Click();
+    QCOMPARE(replaced.bitmap.get(), old);
+    QCOMPARE(replaced.cloneDrawMode, tess::dmBlend);
   }
 
   // The mark follows the history: back at the state last saved it goes, away from it it comes
@@ -452,17 +458,18 @@ class UndoTest : public QObject {
     int undone = 0;
     constexpr std::size_t kMiB = std::size_t{1} << 20;
     // Light steps: all kept, whatever their number.
-    for (int i = 0; i < 150; ++i) history.push(new WeightedStep(f.core.document, kMiB, undone));
+    for (int i = 0; i < 150; ++i)
+      history.push(std::make_unique<WeightedStep>(f.core.document, kMiB, undone));
     QCOMPARE(history.undoableSteps(), 150);
     // Heavy ones: the oldest go until 512 MiB, but never the last 100.
     for (int i = 0; i < 150; ++i) {
-      history.push(new WeightedStep(f.core.document, 4 * kMiB, undone));
+      history.push(std::make_unique<WeightedStep>(f.core.document, 4 * kMiB, undone));
     }
     QVERIFY(history.heldBytes() <= TEditHistory::kKeptBytes);
     QVERIFY(history.undoableSteps() >= TEditHistory::kKeptSteps);
     QCOMPARE(history.undoableSteps(), static_cast<int>(TEditHistory::kKeptBytes / (4 * kMiB)));
     for (int i = 0; i < 150; ++i) {
-      history.push(new WeightedStep(f.core.document, 64 * kMiB, undone));
+      history.push(std::make_unique<WeightedStep>(f.core.document, 64 * kMiB, undone));
     }
     QCOMPARE(history.undoableSteps(), TEditHistory::kKeptSteps);
     const int steps = history.undoableSteps();
@@ -503,7 +510,8 @@ class UndoTest : public QObject {
     TEditHistory& history = f.main->history();
     int undone = 0;
     constexpr std::size_t kMiB = std::size_t{1} << 20;
-    for (int i = 0; i < 110; ++i) history.push(new WeightedStep(f.core.document, 4 * kMiB, undone));
+    for (int i = 0; i < 110; ++i)
+      history.push(std::make_unique<WeightedStep>(f.core.document, 4 * kMiB, undone));
     const std::size_t weighted = 110 * 4 * kMiB;
     f.main->SpriteListBox->selectAll();
     f.main->Clone1Click();
