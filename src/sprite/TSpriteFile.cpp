@@ -55,19 +55,27 @@ class SpareReleaser {
 
 }  // namespace
 
-void TSpriteFile::clear() {
+void TSpriteFile::notifyListChange(TListChange change) { notifyAll(onListChange, change); }
+
+void TSpriteFile::releaseSprites() {
   // The sprites stay alive in `released` while the listeners run, so views can still drop their
   // references; the list itself is already empty by then.
   std::vector<std::unique_ptr<TSprite>> released = std::move(Sprites);
   Sprites.clear();
   ++FGeneration;
-  notifyAll(onRelease);
+  notifyListChange(TListChange::Releasing);
+}
+
+void TSpriteFile::clear() {
+  releaseSprites();
+  notifyListChange(TListChange::Replaced);
 }
 
 bool TSpriteFile::New() {
-  clear();
+  releaseSprites();
   FPixelPool.releaseSpare();
   loaded = true;
+  notifyListChange(TListChange::Replaced);
   return true;
 }
 
@@ -87,7 +95,7 @@ void TSpriteFile::replaceSprites(std::vector<std::unique_ptr<TSprite>> fresh) {
   Sprites.clear();
   ++FGeneration;
   try {
-    notifyAll(onRelease);
+    notifyListChange(TListChange::Releasing);
   } catch (...) {
     // A release listener failed; the old sprites go all the same.
   }
@@ -105,10 +113,20 @@ bool TSpriteFile::failSave(std::string reason) {
 }
 
 bool TSpriteFile::load(const std::string& SPRFileName, TSprLayout layout) {
+  bool read = false;
+  {
+    // A load started from a listener of another one must not end the outer one's loading state.
+    const FlagGuard loading(isLoading);
+    read = readFile(SPRFileName, layout);
+    if (read) notifyListChange(TListChange::Replaced);
+  }
+  notifyListChange(TListChange::LoadEnded);
+  return read;
+}
+
+bool TSpriteFile::readFile(const std::string& SPRFileName, TSprLayout layout) {
   // However the load ends, the pixel memory that it did not keep goes back to the system.
   const SpareReleaser spare(FPixelPool);
-  // A load started from a listener of another one must not end the outer one's loading state.
-  const FlagGuard loading(isLoading);
   FError.clear();
   try {
     TNStream stream;

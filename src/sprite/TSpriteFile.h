@@ -17,9 +17,19 @@ class IEditorHost;
 
 // Progress listener: called with (id, total) after each sprite of a load or save.
 using TonLoadSprite = TMethodEvent<std::int32_t, std::int32_t>;
-// Called whenever the sprite file releases its sprites (clear, and so every load and new),
-// before they are freed, so that views drop every reference to them.
-using TonRelease = TMethodEvent<>;
+// What happened to the sprite list as a whole, in the order listeners hear it.
+enum class TListChange : std::uint8_t {
+  // Every sprite is about to go (clear, New, a load that succeeded): a view drops its references
+  // to them now, while they still live. The list is already empty.
+  Releasing,
+  // The new list is in place (empty after clear and New), with `loaded` and `signature` set.
+  Replaced,
+  // A load has ended and the file is no longer loading: after Replaced when it succeeded, with
+  // the open sprites as they were when it failed.
+  LoadEnded,
+};
+// The one notification of whole-list changes, which views follow to show another file.
+using TonListChange = TMethodEvent<TListChange>;
 
 // The open sprite file.
 class TSpriteFile {
@@ -37,15 +47,16 @@ class TSpriteFile {
   // Listeners, called in the order they were added. Add with push_back; remove the first equal
   // entry with removeListener.
   std::vector<TonLoadSprite> onLoadSprite;
-  std::vector<TonRelease> onRelease;
+  std::vector<TonListChange> onListChange;
 
-  // Frees every sprite (telling onRelease first) and empties the list; flags stay as they are.
+  // Frees every sprite (Releasing first) and empties the list (Replaced); flags stay as they are.
   void clear();
   // clear, then loaded = true. Always true. The freed pixel memory goes back to the system.
   bool New();
   // Reads the named file as `layout` into new sprites and swaps them in only once the whole file
-  // has loaded; onRelease runs at that swap. A load that fails, for whatever reason, leaves the
-  // sprites, `loaded` and `signature` exactly as they were, and errorString() says why.
+  // has loaded (Releasing, Replaced). A load that fails, for whatever reason, leaves the sprites,
+  // `loaded` and `signature` exactly as they were, and errorString() says why. Either way it
+  // ends with LoadEnded.
   [[nodiscard]] bool load(const std::string& SPRFileName, TSprLayout layout);
   [[nodiscard]] bool load(const std::string& SPRFileName, bool isSprite32) {
     return load(SPRFileName, TSprLayout{isSprite32, false});
@@ -94,10 +105,13 @@ class TSpriteFile {
     return FGeneration == state.generation && FInPlaceEdits == state.inPlaceEdits &&
            Sprites.size() == state.count;
   }
+  bool readFile(const std::string& SPRFileName, TSprLayout layout);
   bool failLoad(std::string reason);
+  void releaseSprites();
   bool failSave(std::string reason);
-  // Puts `fresh` in place of the sprites, telling onRelease while the old ones still live.
+  // Puts `fresh` in place of the sprites, telling Releasing while the old ones still live.
   void replaceSprites(std::vector<std::unique_ptr<TSprite>> fresh);
+  void notifyListChange(TListChange change);
 
   IEditorHost& FHost;
   bool FSaving = false;

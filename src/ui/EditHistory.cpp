@@ -2,6 +2,7 @@
 
 #include <QUndoStack>
 
+#include "sprite/TSpriteFile.h"
 #include "ui/EditCommands.h"
 
 namespace tess {
@@ -9,6 +10,20 @@ namespace tess {
 TEditHistory::TEditHistory(QObject* parent) : QObject(parent), FStack(new QUndoStack(this)) {
   connect(FStack, &QUndoStack::cleanChanged, this, &TEditHistory::cleanChanged);
   connect(FStack, &QUndoStack::indexChanged, this, &TEditHistory::changed);
+}
+
+TEditHistory::~TEditHistory() {
+  if (FFile) removeListener(FFile->onListChange, TonListChange(this, &TEditHistory::listChanged));
+}
+
+void TEditHistory::follow(TSpriteFile& file) {
+  if (FFile) removeListener(FFile->onListChange, TonListChange(this, &TEditHistory::listChanged));
+  FFile = &file;
+  file.onListChange.push_back(TonListChange(this, &TEditHistory::listChanged));
+}
+
+void TEditHistory::listChanged(TListChange change) {
+  if (change == TListChange::Releasing) reset();
 }
 
 TEditCommand* TEditHistory::step(int index) const {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 class QAction;
@@ -10,6 +11,8 @@ class QUndoStack;
 namespace tess {
 
 class TEditCommand;
+class TSpriteFile;
+enum class TListChange : std::uint8_t;
 
 // The undo history of the open file: one step per user action, on a QUndoStack. The stack's clean
 // state is the state last opened or saved; whenever the history moves away from it or back to it,
@@ -27,6 +30,11 @@ class TEditHistory : public QObject {
   static constexpr std::size_t kKeptBytes = std::size_t{512} << 20;
 
   explicit TEditHistory(QObject* parent = nullptr);
+  ~TEditHistory() override;
+
+  // Forgets every step whenever `file` lets its sprites go (a load, New): the steps belong to
+  // them. `file` must outlive the history.
+  void follow(TSpriteFile& file);
 
   QUndoStack& stack() const noexcept { return *FStack; }
 
@@ -57,8 +65,10 @@ class TEditHistory : public QObject {
  private:
   TEditCommand* step(int index) const;
   void trim();
+  void listChanged(TListChange change);
 
   QUndoStack* FStack;
+  TSpriteFile* FFile = nullptr;
   int FFloor = 0;  // steps below it have been let go of
 };
 

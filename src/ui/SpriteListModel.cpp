@@ -20,6 +20,7 @@ void TSpriteListModel::follow(TSpriteDocument& document) {
   document.onSpritesAppended.push_back(TonSpritesChanged(this, &TSpriteListModel::spritesAppended));
   document.onSpritesRemoving.push_back(TonSpritesChanged(this, &TSpriteListModel::spritesRemoving));
   document.onSpritesChanged.push_back(TonSpritesChanged(this, &TSpriteListModel::spritesChanged));
+  document.file().onListChange.push_back(TonListChange(this, &TSpriteListModel::listChanged));
 }
 
 void TSpriteListModel::stopFollowing() noexcept {
@@ -30,7 +31,23 @@ void TSpriteListModel::stopFollowing() noexcept {
                  TonSpritesChanged(this, &TSpriteListModel::spritesRemoving));
   removeListener(FDocument->onSpritesChanged,
                  TonSpritesChanged(this, &TSpriteListModel::spritesChanged));
+  removeListener(FDocument->file().onListChange,
+                 TonListChange(this, &TSpriteListModel::listChanged));
   FDocument = nullptr;
+}
+
+void TSpriteListModel::listChanged(TListChange change) {
+  if (!FDocument) return;
+  switch (change) {
+    case TListChange::Releasing:
+      clearRows();
+      break;
+    case TListChange::Replaced:
+      rebuild(FDocument->file().Sprites);
+      break;
+    case TListChange::LoadEnded:
+      break;
+  }
 }
 
 void TSpriteListModel::spritesAppended(std::int32_t first, std::int32_t count) {

@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "sprite/TSpriteFile.h"
+
 namespace tess {
 
 class TSprite;
@@ -22,14 +24,15 @@ class TSpriteListModel : public QAbstractListModel {
   explicit TSpriteListModel(std::vector<TSprite*>& index, QObject* parent = nullptr);
   ~TSpriteListModel() override;
 
-  // Keeps the rows in step with the edits of `document`, which must outlive the model or be
-  // followed by another one: appended sprites get rows, sprites taken from the end lose theirs,
-  // and changed sprites repaint.
+  // Keeps the rows in step with `document` and its sprite file, which must outlive the model or
+  // be followed by another one: appended sprites get rows, sprites taken from the end lose
+  // theirs, changed sprites repaint, and a whole new list (a load, New) gets all new rows.
   void follow(TSpriteDocument& document);
-  // The document's notifications.
+  // The notifications followed.
   void spritesAppended(std::int32_t first, std::int32_t count);
   void spritesRemoving(std::int32_t first, std::int32_t count);
   void spritesChanged(std::int32_t first, std::int32_t count);
+  void listChanged(TListChange change);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

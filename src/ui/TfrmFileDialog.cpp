@@ -358,7 +358,6 @@ void TfrmFileDialog::executeOpen(const QString& path, int position) {
 
   if (opened) {
     stopAnimation();
-    main.loadSprites();
     host.setMainTitle(core.title());
     if (main.propertiesDialog) main.propertiesDialog->actualize();
     std::vector<std::string> notes;

@@ -195,7 +195,6 @@ TfrmMain::TfrmMain(TEditorCore& core, QtHost& host, IFileChooser& chooser, QWidg
 }
 
 TfrmMain::~TfrmMain() {
-  removeListener(FCore.spriteFile.onRelease, TonRelease(this, &TfrmMain::spritesReleased));
   // The frames outlive this body; they must not report to places already gone.
   for (const auto& [frame, place] : FPlaceOf) {
     frame->removeEventFilter(this);
@@ -254,8 +253,11 @@ void TfrmMain::buildClientArea() {
   list->setContextMenuPolicy(Qt::CustomContextMenu);
   list->setItemDelegate(new TSpriteDelegate(list));
   spriteListModel = new TSpriteListModel(SpritesIndex, list);
-  spriteListModel->follow(FCore.document);
   list->setModel(spriteListModel);
+  // Lay a new file's rows out now rather than on the next pass of the event loop, so that
+  // whatever runs next (a search, a paint) sees them.
+  connect(spriteListModel, &QAbstractItemModel::modelReset, list,
+          [list] { list->doItemsLayout(); });
   connect(list, &TSpriteListBox::mouseDown, this,
           [this](Qt::MouseButton button, const QPoint& pos) {
             guarded([&] { SpriteListBoxMouseDown(button, pos); });
@@ -394,13 +396,10 @@ void TfrmMain::FormCreate(const QString& appDirectory) {
   // made all the same, so that it can be destroyed as always, but never shown.
   static_cast<void>(FCore.initEditor(dir.toStdString()));
   setWindowTitle(QString::fromLatin1(appTitle));
-  FCore.spriteFile.onRelease.push_back(TonRelease(this, &TfrmMain::spritesReleased));
-}
-
-void TfrmMain::spritesReleased() {
-  spriteListModel->clearRows();
-  // The steps of the history belong to the sprites that are gone.
-  FHistory->reset();
+  // Followed from here on: the list starts with its one blank row, which the start-up release
+  // of the (empty) sprites must not take away.
+  spriteListModel->follow(FCore.document);
+  FHistory->follow(FCore.spriteFile);
 }
 
 void TfrmMain::updateEditMenu() {
@@ -427,12 +426,7 @@ void TfrmMain::Redo1Click() {
   FStatusLine->report("Redone: " + step);
 }
 
-void TfrmMain::loadSprites() {
-  spriteListModel->rebuild(FCore.spriteFile.Sprites);
-  // Lay the rows out now rather than on the next pass of the event loop, so that whatever runs
-  // next (a search, a paint) sees them.
-  SpriteListBox->doItemsLayout();
-}
+void TfrmMain::loadSprites() { spriteListModel->rebuild(FCore.spriteFile.Sprites); }
 
 std::vector<int> TfrmMain::getSelectedItems() const {
   std::vector<int> rows;

@@ -65,7 +65,8 @@ class TfrmMain : public QMainWindow {
   // What the last command did, in the status bar.
   TStatusLine& statusLine() const noexcept { return *FStatusLine; }
 
-  // Rebuilds the rows from the sprite file's Sprites.
+  // Rebuilds the rows from the sprite file's Sprites at once. The list follows loads and new
+  // files by itself; this is for sprites put in place without them.
   void loadSprites();
   // The selected row numbers, ascending.
   std::vector<int> getSelectedItems() const;
@@ -218,7 +219,6 @@ class TfrmMain : public QMainWindow {
   void buildClientArea();
   void buildMenus();
   // The sprite file released its sprites: drop every row that refers to them.
-  void spritesReleased();
   // The Edit menu shows what undo and redo would do now.
   void updateEditMenu();
   // Runs a handler started by the user; an error it raises goes to the general error report.

@@ -62,7 +62,6 @@ void TfrmNewFile::Button1Click() {
     return;
   }
   if (!core.newFile(core.versions.at(static_cast<std::size_t>(position)))) return;
-  main.loadSprites();
   host.setMainTitle(core.title());
   closeWindow();
 }

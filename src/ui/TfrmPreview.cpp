@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -151,17 +150,14 @@ TfrmPreview::TfrmPreview(TfrmMain& main) : TChildWindow(main), FSpriteFile(main.
   connect(model, &QAbstractItemModel::modelReset, this, &TfrmPreview::changed);
   connect(model, &QAbstractItemModel::rowsInserted, this, &TfrmPreview::changed);
   connect(model, &QAbstractItemModel::rowsRemoved, this, &TfrmPreview::changed);
-  FLoadWatch = new QTimer(this);
-  FLoadWatch->setInterval(100);
-  connect(FLoadWatch, &QTimer::timeout, this, [this] {
-    if (!FSpriteFile.isLoading) changed();
-  });
   FSpriteFile.onLoadSprite.push_back(TonLoadSprite(this, &TfrmPreview::loadProgress));
+  FSpriteFile.onListChange.push_back(TonListChange(this, &TfrmPreview::listChanged));
   refresh();
 }
 
 TfrmPreview::~TfrmPreview() {
   removeListener(FSpriteFile.onLoadSprite, TonLoadSprite(this, &TfrmPreview::loadProgress));
+  removeListener(FSpriteFile.onListChange, TonListChange(this, &TfrmPreview::listChanged));
 }
 
 TSprite* TfrmPreview::sprite() const {
@@ -217,15 +213,18 @@ void TfrmPreview::refresh() {
 
 void TfrmPreview::changed() {
   FWasLoading = false;
-  FLoadWatch->stop();
   refresh();
   canvas->update();
+}
+
+void TfrmPreview::listChanged(TListChange change) {
+  // A failed load leaves the rows as they were, so no row change tells of its end.
+  if (change == TListChange::LoadEnded) changed();
 }
 
 void TfrmPreview::loadProgress(std::int32_t, std::int32_t) {
   if (FWasLoading || !FSpriteFile.isLoading) return;
   FWasLoading = true;
-  FLoadWatch->start();
   refresh();
   canvas->update();
 }

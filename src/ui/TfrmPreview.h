@@ -4,18 +4,17 @@
 #include <QString>
 #include <cstdint>
 
+#include "sprite/TSpriteFile.h"
 #include "ui/ChildWindow.h"
 
 class QCheckBox;
 class QLabel;
 class QScrollArea;
 class QSpinBox;
-class QTimer;
 
 namespace tess {
 
 class TSprite;
-class TSpriteFile;
 class TfrmPreview;
 
 // The zoomed picture of the preview: the sprite over the checkerboard, one block of zoom x zoom
@@ -82,6 +81,7 @@ class TfrmPreview : public TChildWindow {
  private:
   // A load reports each sprite it read: from its first report on the picture goes blank.
   void loadProgress(std::int32_t id, std::int32_t total);
+  void listChanged(TListChange change);
   void changed();
 
   // The editor's sprite file, which outlives every window: the main window may be gone already
@@ -90,8 +90,6 @@ class TfrmPreview : public TChildWindow {
   int FZoom = 8;
   QPoint FHovered{-1, -1};
   bool FWasLoading = false;
-  // Looks for the end of a load that failed: it keeps the rows, so no change tells of it.
-  QTimer* FLoadWatch = nullptr;
 };
 
 // The text under the preview for `sprite` (nullptr: nothing shown).

@@ -97,25 +97,43 @@ TEST(TSpriteFileTest, ClearFreesTheSpritesAndKeepsFlagsAndSignature) {
 }
 
 struct ReleaseWatcher {
-  TSpriteFile* file = nullptr;
+  explicit ReleaseWatcher(TSpriteFile* watched) : file(watched) {}
+  TSpriteFile* file;
   std::vector<TSprite*> held;
   std::vector<std::int32_t> idsSeen;
-  std::vector<std::size_t> listSizes;
-  void onRelease() {
-    // The sprites must still be alive here: a view drops its references now.
-    for (TSprite* sprite : held) idsSeen.push_back(sprite->ID());
-    listSizes.push_back(file->Sprites.size());
-    held.clear();
+  std::vector<std::size_t> listSizes;  // at each release
+  std::vector<TListChange> changes;
+  std::vector<std::size_t> replacedSizes;
+  std::vector<bool> loadingAtEnd;
+  void onListChange(TListChange change) {
+    changes.push_back(change);
+    switch (change) {
+      case TListChange::Releasing:
+        // The sprites must still be alive here: a view drops its references now.
+        for (TSprite* sprite : held) idsSeen.push_back(sprite->ID());
+        listSizes.push_back(file->Sprites.size());
+        held.clear();
+        break;
+      case TListChange::Replaced:
+        // A view rebuilds from the new list, which is complete and marked loaded by now.
+        EXPECT_TRUE(file->loaded);
+        replacedSizes.push_back(file->Sprites.size());
+        break;
+      case TListChange::LoadEnded:
+        loadingAtEnd.push_back(file->isLoading);
+        break;
+    }
   }
 };
 
-TEST(TSpriteFileTest, ReleaseListenersRunBeforeTheSpritesAreFreed) {
+TEST(TSpriteFileTest, ListChangesComeInOrderAndReleaseBeforeTheSpritesAreFreed) {
+  using enum TListChange;
   const TempDir dir;
   const std::string path = writeSmallFile(dir);
   FakeHost host;
   TSpriteFile file(host);
-  ReleaseWatcher watcher{&file, {}, {}, {}};
-  file.onRelease.emplace_back(&watcher, &ReleaseWatcher::onRelease);
+  ReleaseWatcher watcher(&file);
+  file.onListChange.emplace_back(&watcher, &ReleaseWatcher::onListChange);
 
   ASSERT_TRUE(file.load(path, false));
   EXPECT_EQ(watcher.listSizes.size(), 1u);  // the load released the (empty) old list
@@ -125,11 +143,19 @@ TEST(TSpriteFileTest, ReleaseListenersRunBeforeTheSpritesAreFreed) {
   EXPECT_EQ(watcher.idsSeen, (std::vector<std::int32_t>{1, 2, 3}));
   for (const auto& sprite : file.Sprites) watcher.held.push_back(sprite.get());
 
+  // A failed load lets nothing go and replaces nothing, but says that it ended.
+  EXPECT_FALSE(file.load(dir.file("missing.spr"), false));
+
   file.New();
   EXPECT_EQ(watcher.idsSeen.size(), 6u);
   EXPECT_EQ(watcher.listSizes, (std::vector<std::size_t>{0, 0, 0}));
-  removeListener(file.onRelease, TonRelease(&watcher, &ReleaseWatcher::onRelease));
-  EXPECT_TRUE(file.onRelease.empty());
+  EXPECT_EQ(watcher.changes,
+            (std::vector<TListChange>{Releasing, Replaced, LoadEnded, Releasing, Replaced,
+                                      LoadEnded, LoadEnded, Releasing, Replaced}));
+  EXPECT_EQ(watcher.replacedSizes, (std::vector<std::size_t>{3, 3, 0}));
+  EXPECT_EQ(watcher.loadingAtEnd, (std::vector<bool>{false, false, false}));
+  removeListener(file.onListChange, TonListChange(&watcher, &ReleaseWatcher::onListChange));
+  EXPECT_TRUE(file.onListChange.empty());
 }
 
 struct Receiver {
@@ -252,8 +278,8 @@ TEST(TSpriteFileTest, TheOpenSpritesStayUntilTheNewOnesAreAllRead) {
   append(file, makeSprite(opaqueRed));
   file.loaded = true;
   const TSprite* const open = file.Sprites[0].get();
-  ReleaseWatcher watcher{&file, {}, {}, {}};
-  file.onRelease.emplace_back(&watcher, &ReleaseWatcher::onRelease);
+  ReleaseWatcher watcher(&file);
+  file.onListChange.emplace_back(&watcher, &ReleaseWatcher::onListChange);
   struct Probe {
     TSpriteFile* file;
     const TSprite* open;

@@ -185,8 +185,8 @@ EditorFixture::~EditorFixture() {
 
 bool EditorFixture::openFile(const QString& file, int versionIndex) {
   const TVersionInfo& version = core.versions.at(static_cast<std::size_t>(versionIndex));
+  // The rows follow the open by themselves, as in the file window.
   if (!core.openFile(file.toStdString(), version)) return false;
-  main->loadSprites();
   host.setMainTitle(formatTitle(version.name, false, file.toStdString()));
   return true;
 }
@@ -204,7 +204,6 @@ bool EditorFixture::openTestFile(int count, int versionIndex, const QString& nam
 void EditorFixture::newFile(int versionIndex) {
   const TVersionInfo& version = core.versions.at(static_cast<std::size_t>(versionIndex));
   if (!core.newFile(version)) QTest::qFail("newFile refused", __FILE__, __LINE__);
-  main->loadSprites();
   host.setMainTitle(formatTitle(version.name, false, std::string()));
 }
 

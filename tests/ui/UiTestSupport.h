@@ -170,13 +170,13 @@ class EditorFixture {
   QString dir() const { return tempDir.path(); }
   QString path(const QString& name) const { return tempDir.filePath(name); }
 
-  // Opens `file` in catalog version `versionIndex` the way the open dialog does: openFile,
-  // then loadSprites and the title. False when the open failed (nothing else is done then).
+  // Opens `file` in catalog version `versionIndex` the way the open dialog does: openFile, then
+  // the title. False when the open failed (nothing else is done then).
   bool openFile(const QString& file, int versionIndex = 0);
   // Writes makeTestSprites(count) to `name` in the temporary directory with the signature and
   // count width of version `versionIndex`, then opens it as openFile does.
   bool openTestFile(int count, int versionIndex = 0, const QString& name = "test.spr");
-  // Starts a new, empty file the way the new-file window does: newFile, loadSprites, title.
+  // Starts a new, empty file the way the new-file window does: newFile, then the title.
   void newFile(int versionIndex = 0);
 
   QTemporaryDir tempDir;

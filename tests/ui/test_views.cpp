@@ -275,7 +275,8 @@ class ViewsTest : public QObject {
     QVERIFY(probe.reports > 1);  // the load had started before it failed
     QVERIFY(probe.blankDuringLoad);
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t(10));
-    QTRY_COMPARE(preview.lblSprite->text(), QString("ID 2"));
+    // At once, as the load ends: no event loop has run since.
+    QCOMPARE(preview.lblSprite->text(), QString("ID 2"));
     QCOMPARE(shownAt(preview, 0, 0), opaque(testSpriteColour(2)));
   }
 
