@@ -267,6 +267,8 @@ class UndoTest : public QObject {
     actions.at(command).run(f);
     QVERIFY(f.host.messages.empty());
     const EditorState after = stateOf(f);
+    // Each of these commands changes sprites; an undo that gives back `before` must undo it.
+    QVERIFY(after.sprites != before.sprites);
     QVERIFY(after.unsaved);
     QVERIFY(after.title.contains(QStringLiteral(" - Not saved!")));
     QCOMPARE(f.main->Undo1->text(), QStringLiteral("Undo ") + stepName);
@@ -303,6 +305,13 @@ class UndoTest : public QObject {
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{10});
     f.main->Redo1Click();
     QCOMPARE(f.main->getSelectedItems(), (std::vector<int>{1, 6, 10, 11}));
+    // The copies of IDs 2 and 7 are back as IDs 11 and 12.
+    QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{12});
+    QCOMPARE(pixelsOf(f.core.spriteFile.Sprites[10].get()),
+             pixelsOf(f.core.spriteFile.Sprites[1].get()));
+    QCOMPARE(pixelsOf(f.core.spriteFile.Sprites[11].get()),
+             pixelsOf(f.core.spriteFile.Sprites[6].get()));
+    QVERIFY(!pixelsOf(f.core.spriteFile.Sprites[11].get()).empty());
   }
 
   // A Clone copies a sprite by the draw mode its image has at that moment (a painted row is
@@ -321,10 +330,14 @@ class UndoTest : public QObject {
     // 0x80102030 over transparent white, as Draw blends it.
     QCOMPARE(copied[5], TColor32{0x40889098u});
     f.main->Undo1Click();
+    QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{4});
+    QCOMPARE(f.main->spriteListModel->rowCount(), 4);
     source.bitmap->DrawMode = tess::dmOpaque;  // as if painted differently since
     f.main->Redo1Click();
     source.bitmap->DrawMode = tess::dmBlend;
+    QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{5});
     const TSprite& again = *f.core.spriteFile.Sprites[4];
+    QCOMPARE(again.ID(), 5);
     QCOMPARE(std::vector<TColor32>(again.bitmap->FBits(), again.bitmap->FBits() + 1024), copied);
 
     const QString a = writePicture(f, "a.png", 0xFF112233u);
@@ -346,18 +359,31 @@ class UndoTest : public QObject {
     EditorFixture f;
     QVERIFY(f.openTestFile(6));
     const QString clean = f.main->windowTitle();
+    // The sprites as opened, and with ID 1 cleared: empty, its image kept hidden.
+    const std::vector<SpriteState> opened = stateOf(f).sprites;
+    QCOMPARE(opened.size(), std::size_t{6});
+    QVERIFY(!opened[0].empty && opened[0].hasImage);
+    std::vector<SpriteState> cleared = opened;
+    cleared[0].empty = true;
     selectRows(f, {0});
     f.main->Clear1Click();
+    QVERIFY(stateOf(f).sprites == cleared);
+    // A second Clear gives the hidden image back: the sprites are as opened, yet two steps
+    // away from the saved state.
     f.main->Clear1Click();
+    QVERIFY(stateOf(f).sprites == opened);
     QVERIFY(f.core.unsavedChanges);
     f.main->Undo1Click();
     QVERIFY(f.core.unsavedChanges);
+    QVERIFY(stateOf(f).sprites == cleared);  // the first Clear still stands
     f.main->Undo1Click();
     QVERIFY(!f.core.unsavedChanges);
     QCOMPARE(f.main->windowTitle(), clean);
+    QVERIFY(stateOf(f).sprites == opened);
     f.main->Redo1Click();
     QVERIFY(f.core.unsavedChanges);
     QVERIFY(f.main->windowTitle().contains(QStringLiteral(" - Not saved!")));
+    QVERIFY(stateOf(f).sprites == cleared);
 
     // Save through the save window: this state is now the clean one.
     const QString saved = f.path("saved.spr");
@@ -370,9 +396,11 @@ class UndoTest : public QObject {
     QVERIFY(f.core.unsavedChanges);
     QCOMPARE(f.main->windowTitle(),
              QStringLiteral("Tessaline (7.6) - Not saved! - file: ") + saved);
+    QVERIFY(stateOf(f).sprites == opened);
     f.main->Redo1Click();
     QVERIFY(!f.core.unsavedChanges);
     QCOMPARE(f.main->windowTitle(), QStringLiteral("Tessaline (7.6) - file: ") + saved);
+    QVERIFY(stateOf(f).sprites == cleared);
   }
 
   // New and Open start a new history.
