@@ -482,17 +482,20 @@ class UndoTest : public QObject {
     // Light steps: all kept, whatever their number.
     for (int i = 0; i < 150; ++i) history.push(new WeightedStep(f.core.document, kMiB, undone));
     QCOMPARE(history.undoableSteps(), 150);
+    QCOMPARE(history.heldBytes(), 150 * kMiB);
     // Heavy ones: the oldest go until 512 MiB, but never the last 100.
     for (int i = 0; i < 150; ++i) {
       history.push(new WeightedStep(f.core.document, 4 * kMiB, undone));
     }
-    QVERIFY(history.heldBytes() <= TEditHistory::kKeptBytes);
-    QVERIFY(history.undoableSteps() >= TEditHistory::kKeptSteps);
-    QCOMPARE(history.undoableSteps(), static_cast<int>(TEditHistory::kKeptBytes / (4 * kMiB)));
+    // 128 heavy steps make 512 MiB exactly; every light one and the 22 oldest heavy ones went.
+    QCOMPARE(history.undoableSteps(), 128);
+    QCOMPARE(history.heldBytes(), 128 * 4 * kMiB);
     for (int i = 0; i < 150; ++i) {
       history.push(new WeightedStep(f.core.document, 64 * kMiB, undone));
     }
-    QCOMPARE(history.undoableSteps(), TEditHistory::kKeptSteps);
+    // Far over the bound, the last 100 steps stay, and only what they keep is counted.
+    QCOMPARE(history.undoableSteps(), 100);
+    QCOMPARE(history.heldBytes(), 100 * 64 * kMiB);
     const int steps = history.undoableSteps();
     for (int i = 0; i < steps + 5; ++i) f.main->Undo1Click();
     QCOMPARE(undone, steps);
@@ -505,22 +508,26 @@ class UndoTest : public QObject {
     QVERIFY(f.openTestFile(100000, 1));
     f.main->SpriteListBox->selectAll();
     f.main->Clear1Click();
-    QVERIFY(f.main->history().heldBytes() <= 100000 * sizeof(tess::TFlagChange));
+    // One flag record per sprite, and nothing else.
+    const std::size_t flags = 100000 * sizeof(tess::TFlagChange);
+    QCOMPARE(f.main->history().heldBytes(), flags);
     f.main->Undo1Click();
     f.main->Clone1Click();
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{200000});
-    QVERIFY(f.main->history().heldBytes() <= 2 * 100000 * 16);
+    // The Clone keeps one source record per copy; the undone Clear went with the new step.
+    const std::size_t sources = 100000 * sizeof(tess::TCloneSpritesCommand::Source);
+    QCOMPARE(f.main->history().heldBytes(), sources);
     // Undone, the step keeps the very copies it took back, for a redo without copying again:
     // no image more than the file held a moment before.
-    const std::size_t copies = 80000 * 32 * 32 * sizeof(TColor32);  // every fifth is empty
+    const std::size_t copies = 80000 * 32 * 32 * 4;  // every fifth is empty
     f.main->Undo1Click();
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{100000});
     QCOMPARE(f.main->spriteListModel->rowCount(), 100000);
-    QVERIFY(f.main->history().heldBytes() <= copies + 2 * 100000 * 16);
+    QCOMPARE(f.main->history().heldBytes(), sources + copies);
     // The next step ends any redo, and with it what the undone step kept.
     selectRows(f, {0});
     f.main->Clear1Click();
-    QVERIFY(f.main->history().heldBytes() <= 2 * 100000 * 16 + 16);
+    QCOMPARE(f.main->history().heldBytes(), 1 * sizeof(tess::TFlagChange));
   }
 
   // What an undone Clone keeps to redo fast goes first when the history is over its bound:
@@ -537,8 +544,9 @@ class UndoTest : public QObject {
     f.main->Clone1Click();
     const auto cloned = pixelsOf(f.core.spriteFile.Sprites[40000].get());
     f.main->Undo1Click();
-    // 32000 copies of 4 KiB and the weighted steps pass 512 MiB.
-    QVERIFY(history.heldBytes() <= weighted + 40000 * 16);
+    // 32000 copies of 4 KiB and the weighted steps pass 512 MiB: the copies go, the source
+    // records stay.
+    QCOMPARE(history.heldBytes(), weighted + 40000 * sizeof(tess::TCloneSpritesCommand::Source));
     QCOMPARE(history.undoableSteps(), 110);
     f.main->Redo1Click();
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{80000});
