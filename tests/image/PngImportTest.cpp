@@ -336,8 +336,8 @@ TEST(PngImport, GammaKeepsTheTransparentColourMatching) {
   f.gamma = 100000;
   f.samples = {128, 128, 128, 1, 1, 1};
   f.transparency = std::vector<std::uint16_t>{128, 128, 128};
-  const auto one = referenceGamma(1, 100000);
-  expectPixels(importBytes(encodePng(f)), {0x00BABABA, PackColor32(one, one, one, 255)});
+  // 1 becomes 255 x (1 / 255)^(1 / 2.2) = 20.54, so 21.
+  expectPixels(importBytes(encodePng(f)), {0x00BABABA, 0xFF151515});
 }
 
 TEST(PngImport, CommonGammaChangesNoValue) {
@@ -345,6 +345,42 @@ TEST(PngImport, CommonGammaChangesNoValue) {
   for (int v = 0; v < 256; ++v) EXPECT_EQ(table[static_cast<std::size_t>(v)], v);
 }
 
+TEST(PngImport, GammaTableGivesTheValuesWorkedOutByHand) {
+  // 255 x (v / 255)^e with e = 100000 / (2.2 g), worked out to a few decimals, then rounded.
+  const struct {
+    std::uint32_t gamma;
+    int value;
+    int expected;
+  } cases[] = {
+      {100000, 1, 21},     // 20.54
+      {100000, 64, 136},   // 136.03
+      {100000, 128, 186},  // 186.42
+      {100000, 254, 255},  // 254.54
+      {20000, 1, 0},       // 0.0009
+      {20000, 64, 11},     // 11.02
+      {20000, 128, 53},    // 53.24
+      {20000, 200, 147},   // 146.81
+      {20000, 254, 253},   // 252.73
+      {250000, 1, 93},     // 93.11
+      {250000, 2, 106},    // 105.61
+      {250000, 64, 198},   // 198.33
+      {250000, 128, 225},  // 224.97
+      {10000, 128, 11},    // 11.12
+      {10000, 200, 85},    // 84.52
+      {10000, 254, 250},   // 250.49
+      {1, 254, 0},         // e = 45454.5: far below 1
+      {1, 255, 255},
+      {0x7FFFFFFF, 0, 0},
+      {0x7FFFFFFF, 1, 255},  // e = 0.0000212: 254.97
+      {0x7FFFFFFF, 128, 255},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(makeGammaTable(c.gamma)[static_cast<std::size_t>(c.value)], c.expected)
+        << "gamma " << c.gamma << " value " << c.value;
+  }
+}
+
+// Every value of the table, against levels counted backwards from the output (pngReference).
 TEST(PngImport, GammaTableFollowsTheExponent) {
   for (std::uint32_t g : {1u, 10000u, 22727u, 100000u, 250000u, 0x7FFFFFFFu}) {
     const GammaTable table = makeGammaTable(g);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 #include "image/PNG.h"
@@ -78,6 +79,41 @@ TEST_P(CorruptSuiteImage, FailsAndLeavesTheBitmapAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(PngSuite, CorruptSuiteImage, ::testing::ValuesIn(suiteFiles(true)),
                          testName);
+
+// The gamma files of each kind hold one picture, each file's samples encoded for its own gamma
+// (gAMA 35000 to 250000), so the stored values differ widely from file to file. Adjusted by
+// their gAMA, all must show the picture the gamma 1.0 file shows. The files' 8-bit rounding
+// leaves a few of the darkest values apart; unadjusted, about a third of the values differ.
+TEST(PngSuite, GammaFilesShowOnePicture) {
+  if (!fs::exists(suiteDir() / "g10n2c08.png")) GTEST_SKIP() << "PngSuite not found";
+  for (const std::string kind : {"n0g16", "n2c08", "n3p04"}) {
+    TBitmap32 reference;
+    ASSERT_TRUE(loadPngFile(reference, (suiteDir() / ("g10" + kind + ".png")).string()));
+    for (const std::string gamma : {"03", "04", "05", "07", "25"}) {
+      const std::string name = "g" + gamma + kind + ".png";
+      TBitmap32 bitmap;
+      ASSERT_TRUE(loadPngFile(bitmap, (suiteDir() / name).string()));
+      ASSERT_EQ(bitmap.Width(), reference.Width());
+      ASSERT_EQ(bitmap.Height(), reference.Height());
+      int close = 0;
+      int values = 0;
+      for (int y = 0; y < reference.Height(); ++y) {
+        for (int x = 0; x < reference.Width(); ++x) {
+          const TColor32 a = bitmap.GetPixel(x, y);
+          const TColor32 b = reference.GetPixel(x, y);
+          for (const int shift : {0, 8, 16}) {
+            const int difference =
+                static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+            close += std::abs(difference) <= 4 ? 1 : 0;
+            ++values;
+          }
+        }
+      }
+      EXPECT_GE(close * 10, values * 9)
+          << name << ": " << close << " of " << values << " colour values within 4 of g10" << kind;
+    }
+  }
+}
 
 // Without the suite the two tables above are empty; this test says where it was looked for.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ValidSuiteImage);

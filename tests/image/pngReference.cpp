@@ -51,8 +51,17 @@ std::uint32_t bigEndian32(const Bytes& data, std::size_t at) {
 
 std::uint8_t referenceGamma(std::uint8_t v, std::uint32_t gamma) {
   if (gamma == 0) return v;
-  return static_cast<std::uint8_t>(
-      std::lround(255.0 * std::pow(v / 255.0, 100000.0 / (2.2 * gamma))));
+  // Worked backwards from the output: the result is the number of output levels whose upper
+  // half-way point, taken back through the file's encoding (the power 2.2 g / 100000, the
+  // inverse of the adjustment), the input has reached. Nothing here raises the input to a power.
+  // A value of 0 stays 0 under any power, however close to 0 those points fall.
+  if (v == 0) return 0;
+  const double encoding = 2.2 * gamma / 100000.0;
+  int level = 0;
+  for (int o = 0; o < 255; ++o) {
+    if (v >= 255.0 * std::pow((o + 0.5) / 255.0, encoding)) ++level;
+  }
+  return static_cast<std::uint8_t>(level);
 }
 
 TColor32 referencePixel(const PngFixture& f, int x, int y) {

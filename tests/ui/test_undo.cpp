@@ -267,6 +267,8 @@ class UndoTest : public QObject {
     actions.at(command).run(f);
     QVERIFY(f.host.messages.empty());
     const EditorState after = stateOf(f);
+    // Each of these commands changes sprites; an undo that gives back `before` must undo it.
+    QVERIFY(after.sprites != before.sprites);
     QVERIFY(after.unsaved);
     QVERIFY(after.title.contains(QStringLiteral(" - Not saved!")));
     QCOMPARE(f.main->Undo1->text(), QStringLiteral("Undo ") + stepName);
@@ -303,6 +305,13 @@ class UndoTest : public QObject {
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{10});
     f.main->Redo1Click();
     QCOMPARE(f.main->getSelectedItems(), (std::vector<int>{1, 6, 10, 11}));
+    // The copies of IDs 2 and 7 are back as IDs 11 and 12.
+    QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{12});
+    QCOMPARE(pixelsOf(f.core.spriteFile.Sprites[10].get()),
+             pixelsOf(f.core.spriteFile.Sprites[1].get()));
+    QCOMPARE(pixelsOf(f.core.spriteFile.Sprites[11].get()),
+             pixelsOf(f.core.spriteFile.Sprites[6].get()));
+    QVERIFY(!pixelsOf(f.core.spriteFile.Sprites[11].get()).empty());
   }
 
   // A Clone copies a sprite by the draw mode the sprite has at that moment (a painted row is
@@ -321,10 +330,14 @@ class UndoTest : public QObject {
     // 0x80102030 over transparent white, as Draw blends it.
     QCOMPARE(copied[5], TColor32{0x40889098u});
     f.main->Undo1Click();
+    QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{4});
+    QCOMPARE(f.main->spriteListModel->rowCount(), 4);
     source.cloneDrawMode = tess::dmOpaque;  // as if painted differently since
     f.main->Redo1Click();
     source.cloneDrawMode = tess::dmBlend;
+    QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{5});
     const TSprite& again = *f.core.spriteFile.Sprites[4];
+    QCOMPARE(again.ID(), 5);
     QCOMPARE(std::vector<TColor32>(again.bitmap->FBits(), again.bitmap->FBits() + 1024), copied);
 
     const QString a = writePicture(f, "a.png", 0xFF112233u);
@@ -352,18 +365,31 @@ class UndoTest : public QObject {
     EditorFixture f;
     QVERIFY(f.openTestFile(6));
     const QString clean = f.main->windowTitle();
+    // The sprites as opened, and with ID 1 cleared: empty, its image kept hidden.
+    const std::vector<SpriteState> opened = stateOf(f).sprites;
+    QCOMPARE(opened.size(), std::size_t{6});
+    QVERIFY(!opened[0].empty && opened[0].hasImage);
+    std::vector<SpriteState> cleared = opened;
+    cleared[0].empty = true;
     selectRows(f, {0});
     f.main->Clear1Click();
+    QVERIFY(stateOf(f).sprites == cleared);
+    // A second Clear gives the hidden image back: the sprites are as opened, yet two steps
+    // away from the saved state.
     f.main->Clear1Click();
+    QVERIFY(stateOf(f).sprites == opened);
     QVERIFY(f.core.unsavedChanges);
     f.main->Undo1Click();
     QVERIFY(f.core.unsavedChanges);
+    QVERIFY(stateOf(f).sprites == cleared);  // the first Clear still stands
     f.main->Undo1Click();
     QVERIFY(!f.core.unsavedChanges);
     QCOMPARE(f.main->windowTitle(), clean);
+    QVERIFY(stateOf(f).sprites == opened);
     f.main->Redo1Click();
     QVERIFY(f.core.unsavedChanges);
     QVERIFY(f.main->windowTitle().contains(QStringLiteral(" - Not saved!")));
+    QVERIFY(stateOf(f).sprites == cleared);
 
     // Save through the save window: this state is now the clean one.
     const QString saved = f.path("saved.spr");
@@ -376,9 +402,11 @@ class UndoTest : public QObject {
     QVERIFY(f.core.unsavedChanges);
     QCOMPARE(f.main->windowTitle(),
              QStringLiteral("Tessaline (7.6) - Not saved! - file: ") + saved);
+    QVERIFY(stateOf(f).sprites == opened);
     f.main->Redo1Click();
     QVERIFY(!f.core.unsavedChanges);
     QCOMPARE(f.main->windowTitle(), QStringLiteral("Tessaline (7.6) - file: ") + saved);
+    QVERIFY(stateOf(f).sprites == cleared);
   }
 
   // New and Open start a new history.
@@ -461,17 +489,20 @@ class UndoTest : public QObject {
     for (int i = 0; i < 150; ++i)
       history.push(std::make_unique<WeightedStep>(f.core.document, kMiB, undone));
     QCOMPARE(history.undoableSteps(), 150);
+    QCOMPARE(history.heldBytes(), 150 * kMiB);
     // Heavy ones: the oldest go until 512 MiB, but never the last 100.
     for (int i = 0; i < 150; ++i) {
       history.push(std::make_unique<WeightedStep>(f.core.document, 4 * kMiB, undone));
     }
-    QVERIFY(history.heldBytes() <= TEditHistory::kKeptBytes);
-    QVERIFY(history.undoableSteps() >= TEditHistory::kKeptSteps);
-    QCOMPARE(history.undoableSteps(), static_cast<int>(TEditHistory::kKeptBytes / (4 * kMiB)));
+    // 128 heavy steps make 512 MiB exactly; every light one and the 22 oldest heavy ones went.
+    QCOMPARE(history.undoableSteps(), 128);
+    QCOMPARE(history.heldBytes(), 128 * 4 * kMiB);
     for (int i = 0; i < 150; ++i) {
       history.push(std::make_unique<WeightedStep>(f.core.document, 64 * kMiB, undone));
     }
-    QCOMPARE(history.undoableSteps(), TEditHistory::kKeptSteps);
+    // Far over the bound, the last 100 steps stay, and only what they keep is counted.
+    QCOMPARE(history.undoableSteps(), 100);
+    QCOMPARE(history.heldBytes(), 100 * 64 * kMiB);
     const int steps = history.undoableSteps();
     for (int i = 0; i < steps + 5; ++i) f.main->Undo1Click();
     QCOMPARE(undone, steps);
@@ -484,22 +515,26 @@ class UndoTest : public QObject {
     QVERIFY(f.openTestFile(100000, 1));
     f.main->SpriteListBox->selectAll();
     f.main->Clear1Click();
-    QVERIFY(f.main->history().heldBytes() <= 100000 * sizeof(tess::TFlagChange));
+    // One flag record per sprite, and nothing else.
+    const std::size_t flags = 100000 * sizeof(tess::TFlagChange);
+    QCOMPARE(f.main->history().heldBytes(), flags);
     f.main->Undo1Click();
     f.main->Clone1Click();
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{200000});
-    QVERIFY(f.main->history().heldBytes() <= 2 * 100000 * 16);
+    // The Clone keeps one source record per copy; the undone Clear went with the new step.
+    const std::size_t sources = 100000 * sizeof(tess::TCloneSpritesCommand::Source);
+    QCOMPARE(f.main->history().heldBytes(), sources);
     // Undone, the step keeps the very copies it took back, for a redo without copying again:
     // no image more than the file held a moment before.
-    const std::size_t copies = 80000 * 32 * 32 * sizeof(TColor32);  // every fifth is empty
+    const std::size_t copies = 80000 * 32 * 32 * 4;  // every fifth is empty
     f.main->Undo1Click();
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{100000});
     QCOMPARE(f.main->spriteListModel->rowCount(), 100000);
-    QVERIFY(f.main->history().heldBytes() <= copies + 2 * 100000 * 16);
+    QCOMPARE(f.main->history().heldBytes(), sources + copies);
     // The next step ends any redo, and with it what the undone step kept.
     selectRows(f, {0});
     f.main->Clear1Click();
-    QVERIFY(f.main->history().heldBytes() <= 2 * 100000 * 16 + 16);
+    QCOMPARE(f.main->history().heldBytes(), 1 * sizeof(tess::TFlagChange));
   }
 
   // What an undone Clone keeps to redo fast goes first when the history is over its bound:
@@ -517,8 +552,9 @@ class UndoTest : public QObject {
     f.main->Clone1Click();
     const auto cloned = pixelsOf(f.core.spriteFile.Sprites[40000].get());
     f.main->Undo1Click();
-    // 32000 copies of 4 KiB and the weighted steps pass 512 MiB.
-    QVERIFY(history.heldBytes() <= weighted + 40000 * 16);
+    // 32000 copies of 4 KiB and the weighted steps pass 512 MiB: the copies go, the source
+    // records stay.
+    QCOMPARE(history.heldBytes(), weighted + 40000 * sizeof(tess::TCloneSpritesCommand::Source));
     QCOMPARE(history.undoableSteps(), 110);
     f.main->Redo1Click();
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{80000});

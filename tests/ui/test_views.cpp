@@ -15,13 +15,19 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -124,6 +130,131 @@ bool blackOrWhite(const QImage& image, const QRect& area) {
   }
   return true;
 }
+
+// The smallest rectangle of `area` that holds every pixel of `colour`, and how many pixels of
+// that colour it holds: where a view really painted a sprite of one colour.
+struct Painted {
+  QRect bounds;
+  int pixels = 0;
+};
+Painted paintedColour(const QImage& image, const QRect& area, QRgb colour) {
+  Painted found;
+  const QRect within = area & image.rect();
+  for (int y = within.top(); y <= within.bottom(); ++y) {
+    for (int x = within.left(); x <= within.right(); ++x) {
+      if (image.pixel(x, y) != colour) continue;
+      found.bounds |= QRect(x, y, 1, 1);
+      ++found.pixels;
+    }
+  }
+  return found;
+}
+
+// Checks that the sprite of colour `colour` shows in `cell` as a `side` x `side` square, centred
+// across the cell and 4 pixels below its top, with all its pixels but `covered` of that colour.
+// The square lands in `where`, when given.
+void expectSquareInCell(const QImage& image, const QRect& cell, QRgb colour, int side,
+                        int covered = 0, QRect* where = nullptr) {
+  const Painted painted = paintedColour(image, cell, colour);
+  if (where) *where = painted.bounds;
+  QCOMPARE(painted.bounds.size(), QSize(side, side));
+  QCOMPARE(painted.pixels, side * side - covered);
+  QCOMPARE(painted.bounds.top() - cell.top(), 4);
+  const int leftGap = painted.bounds.left() - cell.left();
+  const int rightGap = cell.right() - painted.bounds.right();
+  QVERIFY2(leftGap >= 0 && rightGap >= 0 && std::abs(leftGap - rightGap) <= 1,
+           qPrintable(QStringLiteral("gaps %1 and %2").arg(leftGap).arg(rightGap)));
+}
+
+// A paint device that keeps no pixels but writes down what is drawn on it: each image with the
+// place it lands (in device coordinates) and its source's centre pixel, and each piece of text.
+// A widget rendered into it shows everything its paint event drew, including what a clip would
+// hide from a grab.
+class DrawingRecorder : public QPaintDevice {
+ public:
+  struct Image {
+    QRectF target;
+    QSize size;
+    QRgb centre;
+  };
+
+  explicit DrawingRecorder(QSize size) : FSize(size), FEngine(std::make_unique<Engine>(*this)) {}
+  ~DrawingRecorder() override = default;
+
+  QPaintEngine* paintEngine() const override { return FEngine.get(); }
+
+  std::vector<Image> images;
+  std::vector<QString> texts;
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth:
+        return FSize.width();
+      case PdmHeight:
+        return FSize.height();
+      case PdmWidthMM:
+        return FSize.width() * 254 / 960;
+      case PdmHeightMM:
+        return FSize.height() * 254 / 960;
+      case PdmNumColors:
+        return 0;
+      case PdmDepth:
+        return 32;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return 96;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(devicePixelRatioFScale());
+      default:
+        return QPaintDevice::metric(metric);
+    }
+  }
+
+ private:
+  class Engine : public QPaintEngine {
+   public:
+    explicit Engine(DrawingRecorder& recorder)
+        : QPaintEngine(QPaintEngine::AllFeatures), FRecorder(recorder) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState& state) override {
+      if (state.state() & QPaintEngine::DirtyTransform) FTransform = state.transform();
+    }
+    void drawImage(const QRectF& target, const QImage& image, const QRectF& source,
+                   Qt::ImageConversionFlags) override {
+      const QPoint centre = source.center().toPoint();
+      FRecorder.images.push_back({FTransform.mapRect(target), image.size(),
+                                  image.valid(centre) ? image.pixel(centre) : QRgb{0}});
+    }
+    void drawPixmap(const QRectF& target, const QPixmap& pixmap, const QRectF& source) override {
+      drawImage(target, pixmap.toImage(), source, Qt::AutoColor);
+    }
+    void drawTextItem(const QPointF&, const QTextItem& item) override {
+      FRecorder.texts.push_back(item.text());
+    }
+    // Fills, frames and lines leave no record.
+    void drawRects(const QRect*, int) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawLines(const QLine*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+
+   private:
+    DrawingRecorder& FRecorder;
+    QTransform FTransform;
+  };
+
+  QSize FSize;
+  std::unique_ptr<Engine> FEngine;
+};
 
 // Counts the reports of a load and grabs the preview at the first one.
 struct LoadProbe {
@@ -403,17 +534,33 @@ class ViewsTest : public QObject {
       QCOMPARE(sheet.cellZoom(), zoom);
       const QImage image = sheet.viewport()->grab().toImage();
       const int side = 32 * zoom;
-      for (const int row : {0, 1, sheet.columns()}) {
-        const QRect cell = sheet.visualRect(sheet.model()->index(row, 0));
-        const QPoint square(cell.left() + (cell.width() - side) / 2, cell.top() + 4);
-        QCOMPARE(cell.topLeft(), QPoint((row % sheet.columns()) * cell.width(),
-                                        (row / sheet.columns()) * cell.height()));
-        QCOMPARE(image.pixel(square + QPoint(side - 1, side - 1)),
-                 opaque(testSpriteColour(row + 1)));
+      const int cols = sheet.columns();
+      const QSize cell = sheet.visualRect(sheet.model()->index(0, 0)).size();
+      QVERIFY(cell.width() >= side + 8 && cell.height() > side + 4);
+      // As many columns as fit: the last of a line ends inside the viewport, one more would not.
+      const QRect lineEnd = sheet.visualRect(sheet.model()->index(cols - 1, 0));
+      QVERIFY(lineEnd.right() < sheet.viewport()->width());
+      QVERIFY(lineEnd.right() + cell.width() >= sheet.viewport()->width());
+      // The cells tile the view in row order: the second beside the first, the next line below.
+      const struct {
+        int row;
+        QPoint topLeft;
+        int covered;  // sprite pixels the checkerboard shows through
+      } cells[] = {
+          {0, QPoint(0, 0), 0},
+          {1, QPoint(cell.width(), 0), zoom * zoom},
+          {cols, QPoint(0, cell.height()), 0},
+      };
+      for (const auto& expected : cells) {
+        const QRect place = sheet.visualRect(sheet.model()->index(expected.row, 0));
+        QCOMPARE(place, QRect(expected.topLeft, cell));
+        QRect square;
+        expectSquareInCell(image, place, opaque(testSpriteColour(expected.row + 1)), side,
+                           expected.covered, &square);
+        if (QTest::currentTestFailed()) return;
+        // ID 2's transparent first pixel shows the checkerboard at the square's corner.
+        if (expected.covered) QVERIFY(isChecker(image.pixel(square.topLeft())));
       }
-      const QRect second = sheet.visualRect(sheet.model()->index(1, 0));
-      QVERIFY(
-          isChecker(image.pixel(second.left() + (second.width() - side) / 2, second.top() + 4)));
       // ID 5 is empty: a frame with nothing inside.
       const QRect empty = sheet.visualRect(sheet.model()->index(4, 0));
       if (empty.bottom() < image.height()) {
@@ -496,8 +643,52 @@ class ViewsTest : public QObject {
     const QRect last = sheet.visualRect(sheet.model()->index(1998, 0));
     QVERIFY(sheet.viewport()->rect().contains(last));
     const QImage image = sheet.viewport()->grab().toImage();
-    const QPoint corner(last.left() + (last.width() - 32) / 2 + 31, last.top() + 4 + 31);
-    QCOMPARE(image.pixel(corner), opaque(testSpriteColour(1999)));
+    expectSquareInCell(image, last, opaque(testSpriteColour(1999)), 32);
+
+    // The rows whose cells reach into the viewport, found by asking for every row's place.
+    const QRect shown = sheet.viewport()->rect();
+    std::vector<int> visible;
+    for (int row = 0; row < 2000; ++row) {
+      if (sheet.visualRect(sheet.model()->index(row, 0)).intersects(shown)) visible.push_back(row);
+    }
+    QVERIFY(visible.size() > std::size_t(sheet.columns()));
+    QVERIFY(visible.size() < 200);
+
+    // A whole repaint draws the ID and the image of each of those sprites once (every fifth is
+    // empty and has only its ID), and nothing of the sprites out of view.
+    DrawingRecorder whole(shown.size());
+    sheet.viewport()->render(&whole);
+    std::vector<QString> expectedIds;
+    std::size_t withImage = 0;
+    for (const int row : visible) {
+      expectedIds.push_back(QString::number(row + 1));
+      if ((row + 1) % 5 != 0) ++withImage;
+    }
+    std::vector<QString> drawnIds = whole.texts;
+    std::sort(drawnIds.begin(), drawnIds.end());
+    std::sort(expectedIds.begin(), expectedIds.end());
+    QCOMPARE(drawnIds, expectedIds);
+    QCOMPARE(whole.images.size(), withImage);
+    std::set<int> imaged;
+    for (const auto& drawn : whole.images) {
+      QCOMPARE(drawn.size, QSize(32, 32));
+      const auto owner = std::find_if(visible.begin(), visible.end(), [&](int row) {
+        return drawn.centre == opaque(testSpriteColour(row + 1));
+      });
+      QVERIFY(owner != visible.end());
+      QVERIFY(imaged.insert(*owner).second);
+      const QRect cell = sheet.visualRect(sheet.model()->index(*owner, 0));
+      QVERIFY(QRectF(cell).contains(drawn.target));
+      QCOMPARE(drawn.target.size(), QSizeF(32, 32));
+    }
+
+    // Repainting one cell draws that sprite alone.
+    DrawingRecorder one(shown.size());
+    sheet.viewport()->render(&one, QPoint(), QRegion(last));
+    QCOMPARE(one.texts, std::vector<QString>{QStringLiteral("1999")});
+    QCOMPARE(one.images.size(), std::size_t{1});
+    QCOMPARE(one.images[0].centre, opaque(testSpriteColour(1999)));
+
     clickCell(sheet, 1998);
     QTest::keyClick(&sheet, Qt::Key_Home);
     QCOMPARE(sheet.currentIndex().row(), 0);
