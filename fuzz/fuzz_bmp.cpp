@@ -20,10 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   tess::TBitmap32 bitmap;
   try {
-    // Bytes that start with the PNG signature go to the PNG decoder, which refuses by saying
-    // false; that must leave the bitmap as it was.
-    if (!tess::loadImageFile(input.path(), bitmap)) {
-      require(bitmap.empty(), "a refused import leaves the bitmap as it was");
+    // A refusal says why. Only a BMP that breaks off while its pixels are read may have changed
+    // the bitmap; anything else (bytes that start with the PNG signature go to the PNG decoder)
+    // must leave it as it was.
+    tess::ImageReadError error;
+    if (!tess::loadImageFile(input.path(), bitmap, tess::ImportAlpha::OverWhite, &error)) {
+      require(!error.reason.empty(), "a refused import says why");
+      require(error.brokenBmp || bitmap.empty(), "a refused import leaves the bitmap as it was");
       return 0;
     }
   } catch (const std::exception&) {

@@ -50,12 +50,11 @@ int runImport(TCliContext& context) {
   std::vector<std::unique_ptr<TSprite>> sprites;
   for (std::size_t i = 1; i < operands.size(); ++i) {
     const std::string& image = operands[i];
-    bool read = false;
-    try {
-      read = loadImageFile(image, picture,
-                           opened.layout.alpha ? ImportAlpha::Keep : ImportAlpha::OverWhite);
-    } catch (const std::exception& error) {
-      context.error(image, std::string("cannot read the image: ") + error.what());
+    ImageReadError error;
+    const bool read = loadImageFile(
+        image, picture, opened.layout.alpha ? ImportAlpha::Keep : ImportAlpha::OverWhite, &error);
+    if (!read && error.brokenBmp) {
+      context.error(image, "cannot read the image: " + error.reason);
       return kExitTrouble;
     }
     if (!read) {

@@ -28,14 +28,28 @@ bool loadPngFile(TBitmap32& bitmap, const std::string& fileName, ImportAlpha alp
   }
 }
 
-bool loadPngFrom(FileReader& file, TBitmap32& bitmap, ImportAlpha alpha) noexcept {
+bool loadPngFrom(FileReader& file, TBitmap32& bitmap, ImportAlpha alpha,
+                 std::string* why) noexcept {
+  const auto fail = [why](const char* reason) {
+    if (why) {
+      try {
+        *why = reason;
+      } catch (...) {
+      }
+    }
+    return false;
+  };
   try {
     // Read as it is decoded, never held whole: chunks the decoder skips cost no memory. Decoded
     // aside first, so that a failure leaves the bitmap as it was.
     takePicture(bitmap, pngToBitmap(decodePng(file), alpha));
     return true;
+  } catch (const std::bad_alloc&) {
+    return fail("out of memory");
+  } catch (const std::exception& error) {
+    return fail(error.what());
   } catch (...) {
-    return false;
+    return fail("the PNG could not be read");
   }
 }
 

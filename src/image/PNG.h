@@ -18,8 +18,10 @@ class FileReader;
 [[nodiscard]] bool loadPngFile(TBitmap32& bitmap, const std::string& fileName,
                                ImportAlpha alpha = ImportAlpha::OverWhite) noexcept;
 
-// Reads the PNG in `file` from its start, as it is decoded, into `bitmap`; as loadPngFile.
-[[nodiscard]] bool loadPngFrom(FileReader& file, TBitmap32& bitmap, ImportAlpha alpha) noexcept;
+// Reads the PNG in `file` from its start, as it is decoded, into `bitmap`; as loadPngFile, with
+// the reason for a failure in `why` when given.
+[[nodiscard]] bool loadPngFrom(FileReader& file, TBitmap32& bitmap, ImportAlpha alpha,
+                               std::string* why = nullptr) noexcept;
 
 // Decodes the PNG file held in `data` (starting at its signature) into `bitmap`, which takes the
 // image's own size; its DrawMode is kept. Returns true. Invalid, truncated or oversized data

@@ -45,22 +45,33 @@ ImageKind imageKindFromName(const std::string& fileName) {
   return ImageKind::unknown;
 }
 
-bool loadImageFile(const std::string& fileName, TBitmap32& bitmap, ImportAlpha alpha) {
+bool loadImageFile(const std::string& fileName, TBitmap32& bitmap, ImportAlpha alpha,
+                   ImageReadError* error) {
+  const auto fail = [error](bool brokenBmp, std::string reason) {
+    if (error) *error = ImageReadError{brokenBmp, std::move(reason)};
+    return false;
+  };
   std::vector<std::uint8_t> bmp;
   try {
     FileReader file(fileName);
     ImageKind kind = sniffImageKind(file.head(kSniffBytes));
     if (kind == ImageKind::unknown) kind = imageKindFromName(fileName);
-    if (kind == ImageKind::png) return loadPngFrom(file, bitmap, alpha);
-    if (kind != ImageKind::bmp) return false;
+    if (kind == ImageKind::png) {
+      std::string why;
+      return loadPngFrom(file, bitmap, alpha, &why) || fail(false, std::move(why));
+    }
+    if (kind != ImageKind::bmp) return fail(false, "not a PNG or BMP image");
     bmp = file.readAll();
-  } catch (const std::runtime_error&) {
-    // A file that cannot be read says nothing about its kind; the name then decides which error
-    // the caller gets.
-    if (imageKindFromName(fileName) == ImageKind::bmp) throw;
-    return false;
+  } catch (const std::runtime_error& unreadable) {
+    // A file that cannot be read says nothing about its kind; its name says what it was meant
+    // to be.
+    return fail(imageKindFromName(fileName) == ImageKind::bmp, unreadable.what());
   }
-  loadBmpBytes(bitmap, bmp);
+  try {
+    loadBmpBytes(bitmap, bmp);
+  } catch (const std::runtime_error& broken) {
+    return fail(true, broken.what());
+  }
   keyOutMagenta(bitmap);
   return true;
 }

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bitmap/TBitmap32.h"
@@ -44,13 +46,12 @@ const char* const kCannotAdd = "Cannot add the sprite!";
 // Reads an image file; false for anything that is not a PNG or BMP image the readers accept,
 // with the reason in `reason`.
 bool readImage(const QString& file, TBitmap32& picture, ImportAlpha alpha, std::string& reason) {
+  ImageReadError error;
   try {
-    if (loadImageFile(programPath(file), picture, alpha)) return true;
-    reason = "not a PNG or BMP image this editor reads";
-  } catch (const std::exception& error) {
-    reason = error.what();
-  } catch (...) {
-    reason = "unknown error";
+    if (loadImageFile(programPath(file), picture, alpha, &error)) return true;
+    reason = std::move(error.reason);
+  } catch (const std::bad_alloc&) {
+    reason = "out of memory";
   }
   return false;
 }

@@ -127,19 +127,16 @@ void TSpriteCommands::addFiles(const QStringList& Files) {
   std::vector<std::string> notes;
   const char* failure = nullptr;
   for (const QString& file : Files) {
+    ImageReadError error;
     bool read = false;
-    std::string reason;
     try {
-      read = loadImageFile(programPath(file), picture, importAlpha());
-      if (!read) reason = "not a PNG or BMP image this editor reads";
-    } catch (const std::exception& error) {
-      reason = error.what();
-    } catch (...) {
-      reason = "unknown error";
+      read = loadImageFile(programPath(file), picture, importAlpha(), &error);
+    } catch (const std::bad_alloc&) {
+      error.reason = "out of memory";
     }
     if (!read) {
       failure = kCannotLoad;
-      notes.push_back("Cannot load " + baseName(file) + ": " + reason);
+      notes.push_back("Cannot load " + baseName(file) + ": " + error.reason);
       break;
     }
     try {
@@ -238,9 +235,19 @@ TSpriteCommands::TReadOutcome TSpriteCommands::readImage(const TSprite& sprite, 
       picture.SetSizeForOverwrite(sprite.bitmap->Width(), sprite.bitmap->Height());
       std::copy_n(sprite.bitmap->FBits(), picture.pixelCount(), picture.FBits());
     }
-    if (!loadImageFile(programPath(file), picture, importAlpha())) return TReadOutcome::NotRead;
-    image = fitToSprite(picture);
     const std::string name = baseName(file);
+    ImageReadError error;
+    if (!loadImageFile(programPath(file), picture, importAlpha(), &error)) {
+      // A broken BMP is an error the user is told of as such; any other file is one Replace
+      // does not read, with the reason on the status line.
+      if (error.brokenBmp) {
+        FMain.host().reportError(error.reason);
+        return TReadOutcome::Reported;
+      }
+      notes.push_back("Cannot load " + name + ": " + error.reason);
+      return TReadOutcome::NotRead;
+    }
+    image = fitToSprite(picture);
     if (std::string note = fitNote(name, picture.Width(), picture.Height()); !note.empty()) {
       notes.push_back(std::move(note));
     }
@@ -278,7 +285,10 @@ void TSpriteCommands::Replace1Click() {
   std::vector<TReplaceImagesCommand::Swap> replaced;
   std::vector<std::string> notes;
   const auto pushStep = [&] {
-    if (replaced.empty()) return;
+    if (replaced.empty()) {
+      if (!notes.empty()) FMain.statusLine().report("Replaced no image", notes);
+      return;
+    }
     const std::size_t count = replaced.size();
     FMain.history().push(std::make_unique<TReplaceImagesCommand>(
         core().document, std::move(replaced), TSelectionChange()));
@@ -329,7 +339,15 @@ void TSpriteCommands::Substituir1Click() {
   if (!sprite) return;
   std::unique_ptr<TBitmap32> image;
   std::vector<std::string> notes;
-  if (readImage(*sprite, files.first(), image, notes) != TReadOutcome::Replaced) return;
+  switch (readImage(*sprite, files.first(), image, notes)) {
+    case TReadOutcome::Replaced:
+      break;
+    case TReadOutcome::NotRead:
+      FMain.statusLine().report("Replaced no image", notes);
+      return;
+    case TReadOutcome::Reported:
+      return;
+  }
 
   const std::int32_t id = sprite->ID();
   std::vector<TReplaceImagesCommand::Swap> replaced;

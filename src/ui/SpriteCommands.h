@@ -73,8 +73,9 @@ class TSpriteCommands {
 
   void addFromDialog(bool fileMenu);
   void addFiles(const QStringList& Files);
-  // Reads `file` as a new image for `sprite`, fitted to 32x32, into `image`. An error raised by
-  // the reader goes to the general error report.
+  // Reads `file` as a new image for `sprite`, fitted to 32x32, into `image`. A broken BMP, or
+  // any other error, goes to the general error report (Reported); why another file was not read
+  // goes to `notes` (NotRead).
   TReadOutcome readImage(const TSprite& sprite, const QString& file,
                          std::unique_ptr<TBitmap32>& image, std::vector<std::string>& notes) const;
   // Clear of the sprites of `rows` as one step.

@@ -53,7 +53,8 @@ Bytes damagedPngSignature() {
   return png;
 }
 
-enum class Outcome { png, bmp, falseUntouched, raises };
+// A refusal always says why; one of a file taken for a BMP says so too.
+enum class Outcome { png, bmp, falseUntouched, brokenBmp };
 
 struct NameCase {
   std::string testName;
@@ -79,7 +80,7 @@ std::vector<NameCase> nameCases() {
       // Neither signature: the name decides, and nothing is read either way.
       {"Gif", "a.gif", gif(), Outcome::falseUntouched},
       {"GifNamedPng", "a.png", gif(), Outcome::falseUntouched},
-      {"GifNamedBmp", "a.bmp", gif(), Outcome::raises},
+      {"GifNamedBmp", "a.bmp", gif(), Outcome::brokenBmp},
       {"RandomBytes", "noise", randomBytes(), Outcome::falseUntouched},
       {"EmptyFile", "empty.gif", {}, Outcome::falseUntouched},
       {"OneByte", "b.dat", Bytes{'B'}, Outcome::falseUntouched},
@@ -106,14 +107,51 @@ TEST_P(DecoderChoice, FollowsTheWholePath) {
       EXPECT_EQ(bitmap.FBits()[0], kBmpPixel);
       break;
     case Outcome::falseUntouched:
-      EXPECT_FALSE(loadImageFile(path.string(), bitmap));
+    case Outcome::brokenBmp: {
+      ImageReadError error;
+      EXPECT_FALSE(loadImageFile(path.string(), bitmap, ImportAlpha::OverWhite, &error));
       EXPECT_EQ(bitmap.FBits()[0], kUntouched);
+      EXPECT_EQ(error.brokenBmp, GetParam().outcome == Outcome::brokenBmp);
+      EXPECT_FALSE(error.reason.empty());
       break;
-    case Outcome::raises:
-      EXPECT_THROW((void)loadImageFile(path.string(), bitmap), std::runtime_error);
-      EXPECT_EQ(bitmap.FBits()[0], kUntouched);
-      break;
+    }
   }
+}
+
+// The reasons name what went wrong, in the reader's words.
+TEST(ImageFile, RefusalsSayWhy) {
+  const testing::TempDir dir;
+  struct Case {
+    const char* name;
+    Bytes content;
+    const char* reasonStart;
+  };
+  Bytes truncatedPng = onePixelPng();
+  truncatedPng.resize(20);
+  Bytes truncatedBmp = onePixelBmp();
+  truncatedBmp.resize(30);
+  const Case cases[] = {
+      {"a.gif", gif(), "not a PNG or BMP image"},
+      {"a.png", truncatedPng, ""},
+      {"a.bmp", truncatedBmp, "Invalid BMP: "},
+      {"gif.bmp", gif(), "Invalid BMP: "},
+  };
+  for (const Case& c : cases) {
+    testing::writeFile(dir / c.name, c.content);
+    TBitmap32 bitmap = untouched();
+    ImageReadError error;
+    EXPECT_FALSE(loadImageFile((dir / c.name).string(), bitmap, ImportAlpha::OverWhite, &error))
+        << c.name;
+    EXPECT_EQ(error.reason.rfind(c.reasonStart, 0), 0u) << c.name << ": " << error.reason;
+    EXPECT_FALSE(error.reason.empty()) << c.name;
+    EXPECT_EQ(bitmap.FBits()[0], kUntouched) << c.name;
+  }
+  ImageReadError missing;
+  TBitmap32 bitmap = untouched();
+  EXPECT_FALSE(
+      loadImageFile((dir / "none.bmp").string(), bitmap, ImportAlpha::OverWhite, &missing));
+  EXPECT_TRUE(missing.brokenBmp);
+  EXPECT_NE(missing.reason.find("none.bmp"), std::string::npos) << missing.reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(ImageFile, DecoderChoice, ::testing::ValuesIn(nameCases()),
@@ -123,7 +161,7 @@ TEST(ImageFile, MissingFiles) {
   const testing::TempDir dir;
   TBitmap32 bitmap = untouched();
   EXPECT_FALSE(loadImageFile((dir / "none.png").string(), bitmap));
-  EXPECT_THROW((void)loadImageFile((dir / "none.bmp").string(), bitmap), std::runtime_error);
+  EXPECT_FALSE(loadImageFile((dir / "none.bmp").string(), bitmap));
   EXPECT_FALSE(loadImageFile((dir / "none.gif").string(), bitmap));
   EXPECT_FALSE(loadImageFile(dir.path().string(), bitmap));
   EXPECT_EQ(bitmap.FBits()[0], kUntouched);
@@ -138,13 +176,16 @@ TEST(ImageFile, OnlyAsciiLettersAreLoweredForTheName) {
                          "\xC3\x89"
                          "BMP.dat",
                      gif());
-  EXPECT_THROW((void)loadImageFile((dir / "\xC3\x89"
-                                          "BMP.dat")
-                                       .string(),
-                                   bitmap),
-               std::runtime_error);
+  ImageReadError error;
+  EXPECT_FALSE(loadImageFile((dir / "\xC3\x89"
+                                    "BMP.dat")
+                                 .string(),
+                             bitmap, ImportAlpha::OverWhite, &error));
+  EXPECT_TRUE(error.brokenBmp);
   testing::writeFile(dir / "B\xC3\x8DP.dat", gif());
-  EXPECT_FALSE(loadImageFile((dir / "B\xC3\x8DP.dat").string(), bitmap));
+  EXPECT_FALSE(
+      loadImageFile((dir / "B\xC3\x8DP.dat").string(), bitmap, ImportAlpha::OverWhite, &error));
+  EXPECT_FALSE(error.brokenBmp);
   EXPECT_EQ(bitmap.FBits()[0], kUntouched);
 }
 

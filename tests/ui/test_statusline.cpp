@@ -15,6 +15,8 @@
 #include <QScrollBar>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "bitmap/TBitmap32.h"
@@ -27,6 +29,7 @@
 #include "ui/TfrmFileDialog.h"
 
 using tess::TBitmap32;
+using tess::TColor32;
 using tess::TfrmFileDialog;
 using tess::testing::EditorFixture;
 
@@ -73,6 +76,20 @@ QString writeZeroAlphaBmp(const EditorFixture& f, const QString& name) {
   QFile file(path);
   if (file.open(QIODevice::WriteOnly)) file.write(bytes);
   return path;
+}
+
+// Every sprite's flag and pixels, to show that a command changed nothing.
+std::vector<std::pair<bool, std::vector<TColor32>>> pixelsOfFile(const EditorFixture& f) {
+  std::vector<std::pair<bool, std::vector<TColor32>>> state;
+  for (const auto& sprite : f.core.spriteFile.Sprites) {
+    std::vector<TColor32> pixels;
+    if (sprite->bitmap) {
+      pixels.assign(sprite->bitmap->FBits(),
+                    sprite->bitmap->FBits() + sprite->bitmap->pixelCount());
+    }
+    state.emplace_back(sprite->isDUmmy, std::move(pixels));
+  }
+  return state;
 }
 
 void selectRows(EditorFixture& f, int first, int last) {
@@ -171,6 +188,68 @@ class StatusLineTest : public QObject {
     QVERIFY2(QString::fromStdString(f.host.lastText()).startsWith(expected),
              f.host.lastText().c_str());
     QCOMPARE(statusOf(f).first(), "Exported 0 PNG files to " + QDir::toNativeSeparators(missing));
+  }
+
+  // Why an image could not be read reaches the user from Add and both Replaces: the boxes keep
+  // their words, the reason goes to the status line, and a broken BMP is reported as an error.
+  void imageFailuresSayWhy_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("status");
+    const QString cannot = QStringLiteral("Cannot load sprite image!");
+    QTest::newRow("Add, GIF") << "Add"
+                              << "a.gif" << cannot << "Added no sprite";
+    QTest::newRow("Add, broken BMP") << "Add"
+                                     << "a.bmp" << cannot << "Added no sprite";
+    QTest::newRow("Replace, GIF") << "Replace"
+                                  << "a.gif" << cannot << "Replaced no image";
+    QTest::newRow("Replace, broken BMP") << "Replace"
+                                         << "a.bmp"
+                                         << "Invalid BMP: "
+                                         << "";
+    QTest::newRow("context Replace, GIF") << "Substituir"
+                                          << "a.gif"
+                                          << ""
+                                          << "Replaced no image";
+  }
+  void imageFailuresSayWhy() {
+    QFETCH(QString, command);
+    QFETCH(QString, file);
+    QFETCH(QString, box);
+    QFETCH(QString, status);
+    EditorFixture f;
+    QVERIFY(f.openTestFile(4));
+    selectRows(f, 0, 0);
+    f.main->itemIndex = 0;
+    const QString path = f.path(file);
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    // A GIF header, or a BMP that ends inside its header.
+    out.write(file.endsWith(".gif") ? QByteArray("GIF89a\x01\x00\x01\x00", 10)
+                                    : QByteArray("BM\x46\x00\x00\x00", 6));
+    out.close();
+    const auto before = pixelsOfFile(f);
+    f.host.clearMessages();
+    f.chooser.openAnswers.push_back({{path}});
+    if (command == "Add") f.main->Add2Click();
+    if (command == "Replace") f.main->Replace1Click();
+    if (command == "Substituir") f.main->Substituir1Click();
+    QVERIFY(pixelsOfFile(f) == before);
+    if (box.isEmpty()) {
+      QVERIFY(f.host.messages.empty());
+    } else {
+      QCOMPARE(f.host.messages.size(), std::size_t{1});
+      QVERIFY2(QString::fromStdString(f.host.lastText()).startsWith(box),
+               f.host.lastText().c_str());
+    }
+    if (status.isEmpty()) return;
+    const QString reason = file.endsWith(".gif") ? QStringLiteral("not a PNG or BMP image")
+                                                 : QStringLiteral("Invalid BMP: ");
+    QCOMPARE(statusOf(f).size(), 2);
+    QCOMPARE(statusOf(f).at(0), status);
+    QVERIFY2(statusOf(f).at(1).startsWith("Cannot load " + file + ": " + reason),
+             qPrintable(statusOf(f).at(1)));
   }
 
   // Open and save through the window say how many sprites, in which version and how long; an
