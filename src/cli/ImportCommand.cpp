@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "core/saveRules.h"
+#include "core/spriteImport.h"
 #include "platform/platform.h"
 
 #include "cli/Commands.h"
@@ -71,15 +72,8 @@ int runImport(TCliContext& context) {
           return kExitTrouble;
         }
         // Fully transparent tiles are left out, as the editor's import does by default.
-        const std::size_t tiles = static_cast<std::size_t>(picture.Width() / kSheetTile) *
-                                  static_cast<std::size_t>(picture.Height() / kSheetTile);
-        std::size_t kept = 0;
-        for (auto& tile : cutSheet(picture, !keepEmpty)) {
-          sprites.push_back(spriteWithImage(std::move(tile)));
-          ++kept;
-        }
-        if (kept < tiles) {
-          context.note(image, counted(tiles - kept, "fully transparent tile") +
+        if (const std::size_t leftOut = importTiles(picture, !keepEmpty, sprites); leftOut > 0) {
+          context.note(image, counted(leftOut, "fully transparent tile") +
                                   " left out (--keep-empty keeps them)");
         }
       } else {
@@ -91,16 +85,10 @@ int runImport(TCliContext& context) {
                                    "does, or --sheet to cut it into tiles");
           return kExitTrouble;
         }
-        auto fitted = fitToSprite(picture);
         const std::string name = platform::utf8FromPath(platform::pathFromUtf8(image).filename());
-        if (const std::string note = fitNote(name, picture.Width(), picture.Height());
-            !note.empty()) {
-          context.note({}, note);
-        }
-        if (const std::string note = transparentNote(name, *fitted); !note.empty()) {
-          context.note({}, note);
-        }
-        sprites.push_back(spriteWithImage(std::move(fitted)));
+        std::vector<std::string> notes;
+        importWhole(picture, name, sprites, notes);
+        for (const std::string& note : notes) context.note({}, note);
       }
     } catch (const std::exception& error) {
       context.error(image, std::string("cannot add the sprite: ") + error.what());

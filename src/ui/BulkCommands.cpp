@@ -22,6 +22,7 @@
 #include "core/editorCore.h"
 #include "core/spriteAnalysis.h"
 #include "core/spriteEdits.h"
+#include "core/spriteImport.h"
 #include "fileio/AtomicFile.h"
 #include "image/PNG.h"
 #include "image/imageFile.h"
@@ -123,13 +124,10 @@ void TBulkCommands::ImportSheet1Click() {
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(FMain.progressDelayMs);
   std::vector<std::unique_ptr<TSprite>> sprites;
-  const std::size_t allTiles = static_cast<std::size_t>(sheet.Width() / kSheetTile) *
-                               static_cast<std::size_t>(sheet.Height() / kSheetTile);
+  std::size_t leftOut = 0;
   try {
-    auto tiles =
-        cutSheet(sheet, skipTransparentTiles, [&](int row, int) { progress.setValue(row); });
-    sprites.reserve(tiles.size());
-    for (auto& tile : tiles) sprites.push_back(spriteWithImage(std::move(tile)));
+    leftOut = importTiles(sheet, skipTransparentTiles, sprites,
+                          [&](int row, int) { progress.setValue(row); });
   } catch (...) {
     host.showMessage(kCannotAdd, kErrorCaption, TMsgIcon::Error);
     return;
@@ -143,9 +141,9 @@ void TBulkCommands::ImportSheet1Click() {
     return;
   }
   std::vector<std::string> notes;
-  if (sprites.size() < allTiles) {
-    notes.push_back(baseName(files.first()) + ": " +
-                    counted(allTiles - sprites.size(), "fully transparent tile") + " left out");
+  if (leftOut > 0) {
+    notes.push_back(baseName(files.first()) + ": " + counted(leftOut, "fully transparent tile") +
+                    " left out");
   }
   if (!FCommands.appendStep(std::move(sprites), nullptr, "Import", notes)) {
     host.showMessage(kCannotAdd, kErrorCaption, TMsgIcon::Error);

@@ -18,6 +18,7 @@
 #include "bitmap/TBitmap32.h"
 #include "core/editorCore.h"
 #include "core/spriteEdits.h"
+#include "core/spriteImport.h"
 #include "image/PNG.h"
 #include "image/imageFile.h"
 #include "image/spriteSheet.h"
@@ -159,8 +160,7 @@ void TSpriteCommands::spritesFromPicture(TBitmap32& picture, std::optional<bool>
                                          std::vector<std::unique_ptr<TSprite>>& sprites,
                                          const std::string& name,
                                          std::vector<std::string>& notes) const {
-  const bool sheet = (picture.Width() > kSheetTile || picture.Height() > kSheetTile) &&
-                     isSheetSize(picture.Width(), picture.Height());
+  const bool sheet = offersTiles(picture.Width(), picture.Height());
   if (sheet && !cutIntoTiles) {
     const int tiles = (picture.Width() / kSheetTile) * (picture.Height() / kSheetTile);
     cutIntoTiles = FMain.host().askYesNo("Cut " + std::to_string(picture.Width()) + "x" +
@@ -169,17 +169,10 @@ void TSpriteCommands::spritesFromPicture(TBitmap32& picture, std::optional<bool>
                                          "Add", TMsgIcon::None);
   }
   if (sheet && *cutIntoTiles) {
-    for (auto& tile : cutSheet(picture, false)) sprites.push_back(spriteWithImage(std::move(tile)));
+    static_cast<void>(importTiles(picture, false, sprites));
     return;
   }
-  std::unique_ptr<TBitmap32> image = fitToSprite(picture);
-  if (std::string note = fitNote(name, picture.Width(), picture.Height()); !note.empty()) {
-    notes.push_back(std::move(note));
-  }
-  if (std::string note = transparentNote(name, *image); !note.empty()) {
-    notes.push_back(std::move(note));
-  }
-  sprites.push_back(spriteWithImage(std::move(image)));
+  importWhole(picture, name, sprites, notes);
 }
 
 bool TSpriteCommands::appendStep(std::vector<std::unique_ptr<TSprite>> sprites,
@@ -247,13 +240,7 @@ TSpriteCommands::TReadOutcome TSpriteCommands::readImage(const TSprite& sprite, 
       notes.push_back("Cannot load " + name + ": " + error.reason);
       return TReadOutcome::NotRead;
     }
-    image = fitToSprite(picture);
-    if (std::string note = fitNote(name, picture.Width(), picture.Height()); !note.empty()) {
-      notes.push_back(std::move(note));
-    }
-    if (std::string note = transparentNote(name, *image); !note.empty()) {
-      notes.push_back(std::move(note));
-    }
+    image = fittedImage(picture, name, notes);
     return TReadOutcome::Replaced;
   } catch (const std::bad_alloc&) {
     FMain.host().reportError("Out of memory.");
