@@ -409,6 +409,38 @@ class UndoTest : public QObject {
     QVERIFY(stateOf(f).sprites == cleared);
   }
 
+  // Once the history has let go of the steps back to the saved state, that state can't be
+  // reached again: the file stays marked unsaved however far the user undoes.
+  void markStaysOnceTheSavedStateIsLetGo() {
+    EditorFixture f;
+    QVERIFY(f.openTestFile(6));
+    selectRows(f, {0});
+    f.main->Clear1Click();
+    const QString saved = f.path("saved.spr");
+    f.main->Save1Click();
+    f.main->dialog->edtSpr->setText(saved);
+    f.main->dialog->cmbVersion->setCurrentIndex(0);
+    QTest::mouseClick(f.main->dialog->btnExecute, Qt::LeftButton);
+    QVERIFY(!f.core.unsavedChanges);
+
+    TEditHistory& history = f.main->history();
+    int undone = 0;
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    for (int i = 0; i < 110; ++i) {
+      history.push(std::make_unique<WeightedStep>(f.core.document, 64 * kMiB, undone));
+    }
+    QVERIFY(f.core.unsavedChanges);
+    QCOMPARE(history.undoableSteps(), 100);
+    while (f.main->Undo1->isEnabled()) f.main->Undo1Click();
+    QCOMPARE(undone, 100);
+    // Ten steps after the save are gone: this is not the saved state, and must not say so.
+    QVERIFY(!history.isClean());
+    QVERIFY(f.core.unsavedChanges);
+    QCOMPARE(f.main->windowTitle(),
+             QStringLiteral("Tessaline (7.6) - Not saved! - file: ") + saved);
+    QVERIFY(f.core.spriteFile.Sprites[0]->isDUmmy);  // the Clear before the save still stands
+  }
+
   // New and Open start a new history.
   void newAndOpenForgetTheHistory() {
     EditorFixture f;
