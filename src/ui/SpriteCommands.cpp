@@ -54,6 +54,19 @@ QString exportPath(const QString& folder, std::int32_t id) {
 
 std::string baseName(const QString& path) { return QFileInfo(path).fileName().toStdString(); }
 
+// An error in words, for the status line.
+std::string reasonOf(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (const std::exception& other) {
+    return other.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
 // What the status line calls an append of each kind.
 std::string pastTense(const std::string& verb) {
   if (verb == "Add") return "Added";
@@ -194,7 +207,11 @@ bool TSpriteCommands::appendStep(std::vector<std::unique_ptr<TSprite>> sprites,
                                                                    std::move(change), verb));
     }
   } catch (...) {
-    // Nothing was appended; the sprites made for it went with the step.
+    // Nothing was appended; the sprites made for it went with the step. Whatever box the caller
+    // shows keeps its words; why goes to the status line.
+    FMain.statusLine().report(
+        pastTense(cloneSources ? "Clone" : verb) + " no sprite",
+        {"Cannot append " + counted(count, "sprite") + ": " + reasonOf(std::current_exception())});
     return false;
   }
   const QItemSelection added = lastRows(*FMain.spriteListModel, count);
@@ -440,6 +457,7 @@ void TSpriteCommands::Clone1Click() {
   } catch (...) {
     return;
   }
+  std::vector<std::string> notes;
   for (const int row : rows) {
     const TSprite* const sprite = spriteAtRow(row);
     if (!sprite) continue;
@@ -447,13 +465,20 @@ void TSpriteCommands::Clone1Click() {
     try {
       copies.push_back(TCloneSpritesCommand::copyOf(*sprite, source));
     } catch (...) {
-      // Copies made before a failure stay; a failure ends the command without a word.
+      // Copies made before a failure stay; a failure ends the command without a box, and the
+      // status line says why.
+      notes.push_back("Cannot copy sprite " + std::to_string(source.id) + ": " +
+                      reasonOf(std::current_exception()) +
+                      "; the sprites after it were not copied");
       break;
     }
     sources.push_back(source);
   }
-  if (copies.empty()) return;
-  static_cast<void>(appendStep(std::move(copies), &sources));
+  if (copies.empty()) {
+    if (!notes.empty()) FMain.statusLine().report("Cloned no sprite", notes);
+    return;
+  }
+  static_cast<void>(appendStep(std::move(copies), &sources, "Clone", notes));
 }
 
 void TSpriteCommands::Clone2Click() {
@@ -465,6 +490,9 @@ void TSpriteCommands::Clone2Click() {
       sources.push_back(TCloneSpritesCommand::sourceOf(*sprite));
       copies.push_back(TCloneSpritesCommand::copyOf(*sprite, sources.back()));
     } catch (...) {
+      FMain.statusLine().report("Cloned no sprite",
+                                {"Cannot copy sprite " + std::to_string(sprite->ID()) + ": " +
+                                 reasonOf(std::current_exception())});
       return;
     }
     if (!appendStep(std::move(copies), &sources)) return;

@@ -30,6 +30,7 @@
 #include "ui/EditCommands.h"
 #include "ui/EditHistory.h"
 #include "ui/SpriteListModel.h"
+#include "ui/StatusLine.h"
 #include "ui/TfrmFileDialog.h"
 
 using tess::PackColor32;
@@ -621,10 +622,15 @@ class UndoTest : public QObject {
     tess::removeListener(f.core.document.onSpritesAppended,
                          tess::TonSpritesChanged(&failing, &FailingView::spritesAppended));
     if (clone) {
-      QVERIFY(f.host.messages.empty());  // Clone fails without a word
+      QVERIFY(f.host.messages.empty());  // Clone fails without a box
     } else {
       QCOMPARE(f.host.lastText(), std::string("Cannot add the sprite!"));
     }
+    // The status line says why.
+    const QStringList status = f.main->statusLine().lines();
+    QCOMPARE(status, QStringList({clone ? "Cloned no sprite" : "Added no sprite",
+                                  clone ? "Cannot append 2 sprites: out of memory"
+                                        : "Cannot append 1 sprite: out of memory"}));
     QVERIFY(stateOf(f) == before);
     QVERIFY(!f.main->Undo1->isEnabled());
   }
