@@ -96,12 +96,11 @@ void paintSpriteRow(QPainter& painter, const QStyleOptionViewItem& option, TSpri
 
 void TSpriteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
-  const auto* model = qobject_cast<const TSpriteListModel*>(index.model());
   painter->save();
   painter->setClipRect(option.rect, Qt::IntersectClip);
   // At a fractional display scale a smoothed copy would blur the pixel art.
   painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-  paintSpriteRow(*painter, option, model ? model->spriteAt(index.row()) : nullptr);
+  paintSpriteRow(*painter, option, spriteOf(index));
   painter->restore();
 
   if (option.state.testFlag(QStyle::State_HasFocus)) {

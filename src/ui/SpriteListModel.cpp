@@ -81,8 +81,12 @@ int TSpriteListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : FRows;
 }
 
+TSprite* spriteOf(const QModelIndex& index) { return index.data(kSpriteRole).value<TSprite*>(); }
+
 QVariant TSpriteListModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= FRows) return {};
+  if (!index.isValid() || index.row() >= FRows) return {};
+  if (role == kSpriteRole) return QVariant::fromValue(spriteAt(index.row()));
+  if (role != Qt::DisplayRole) return {};
   // What the rows hold, though the list never shows it.
   return index.row() < FRebuiltRows ? QStringLiteral("      ") : QStringLiteral("   ");
 }

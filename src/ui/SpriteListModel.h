@@ -1,21 +1,27 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QMetaType>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "sprite/TSprite.h"
 #include "sprite/TSpriteFile.h"
 
 namespace tess {
 
-class TSprite;
 class TSpriteDocument;
+
+// The role by which a row serves its sprite (TSprite*, null for a row without one) to the views.
+inline constexpr int kSpriteRole = Qt::UserRole + 1;
+// The sprite of `index` by kSpriteRole, or nullptr.
+[[nodiscard]] TSprite* spriteOf(const QModelIndex& index);
 
 // The rows of the main window's sprite list over its SpritesIndex (row number -> sprite, not
 // owned). The model has its own row count: the list starts with one blank row that has no
-// index entry. The text of a row is never shown; painting asks for spriteAt.
+// index entry. The text of a row is never shown; painting asks for the sprite (kSpriteRole).
 class TSpriteListModel : public QAbstractListModel {
   Q_OBJECT
 
@@ -60,3 +66,5 @@ class TSpriteListModel : public QAbstractListModel {
 };
 
 }  // namespace tess
+
+Q_DECLARE_METATYPE(tess::TSprite*)

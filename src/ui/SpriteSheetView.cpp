@@ -278,9 +278,8 @@ void TSpriteSheetView::mousePressEvent(QMouseEvent* event) {
 bool TSpriteSheetView::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     const auto* help = static_cast<QHelpEvent*>(event);
-    const auto* rows = qobject_cast<const TSpriteListModel*>(model());
     const int row = rowAt(help->pos());
-    const TSprite* sprite = rows && row >= 0 ? rows->spriteAt(row) : nullptr;
+    const TSprite* sprite = row >= 0 ? spriteOf(model()->index(row, 0, rootIndex())) : nullptr;
     if (sprite) {
       QToolTip::showText(help->globalPos(), QStringLiteral("ID %1").arg(sprite->ID()), viewport(),
                          visualRect(model()->index(row, 0, rootIndex())));
@@ -299,7 +298,7 @@ void TSpriteSheetView::paintEvent(QPaintEvent* event) {
   const QPalette& colours = palette();
   painter.fillRect(dirty, colours.color(QPalette::Base));
 
-  const auto* rows = qobject_cast<const TSpriteListModel*>(model());
+  const QAbstractItemModel* const rows = model();
   const int count = rowCount();
   if (!rows || count == 0) return;
   const int cols = columns();
@@ -321,13 +320,13 @@ void TSpriteSheetView::paintEvent(QPaintEvent* event) {
       const int row = static_cast<int>(row64);
       const QRect cell = cellRect(row).translated(0, -offset);
       if (!cell.intersects(dirty)) continue;
-      const QModelIndex index = rows->index(row, 0);
+      const QModelIndex index = rows->index(row, 0, rootIndex());
       const bool selected = selection && selection->isSelected(index);
       if (selected) {
         fillRectBlended(painter, cell, kSelectionOverlayBGR, kSelectionOverlayOpacity);
       }
       const QRect square(cell.left() + (cell.width() - side) / 2, cell.top() + kMargin, side, side);
-      const TSprite* sprite = rows->spriteAt(row);
+      const TSprite* sprite = spriteOf(index);
       if (sprite && !sprite->isDUmmy && sprite->bitmap) {
         paintCheckerboard(painter, square);
         drawBitmapSharp(painter, square, *sprite->bitmap);

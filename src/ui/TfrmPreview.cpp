@@ -165,8 +165,7 @@ TSprite* TfrmPreview::sprite() const {
   const TSpriteFile& file = main.core().spriteFile;
   if (!file.loaded || file.isLoading) return nullptr;
   const QModelIndex current = main.SpriteListBox->selectionModel()->currentIndex();
-  if (!current.isValid()) return nullptr;
-  return main.spriteListModel->spriteAt(current.row());
+  return current.isValid() ? spriteOf(current) : nullptr;
 }
 
 QSize TfrmPreview::sizeHint() const {

@@ -117,10 +117,22 @@ class SpriteListTest : public QObject {
       QCOMPARE(w.SpritesIndex[row]->ID(), row + 1);
     }
     QCOMPARE(w.spriteListModel->data(w.spriteListModel->index(0, 0)).toString(), QString("      "));
+    // The views get each row's sprite by its role.
+    for (const int row : {0, 1, 999}) {
+      QCOMPARE(tess::spriteOf(w.spriteListModel->index(row, 0)),
+               f.core.spriteFile.Sprites[row].get());
+    }
+    QCOMPARE(tess::spriteOf(w.spriteListModel->index(1000, 0)), nullptr);
     // Loading again replaces the rows.
     QVERIFY(f.openTestFile(7, 0, "other.spr"));
     QCOMPARE(w.spriteListModel->rowCount(), 7);
     QCOMPARE(w.SpritesIndex.size(), std::size_t(7));
+  }
+
+  void theBlankFirstRowServesNoSprite() {
+    EditorFixture f;
+    QCOMPARE(f.main->spriteListModel->rowCount(), 1);
+    QCOMPARE(tess::spriteOf(f.main->spriteListModel->index(0, 0)), nullptr);
   }
 
   void newFileEmptiesTheList() {
