@@ -29,12 +29,14 @@
 #include "image/spriteSheet.h"
 #include "sprite/TSprite.h"
 #include "sprite/TSpriteFile.h"
+#include "ui/CommandContext.h"
+#include "ui/EditHistory.h"
+#include "ui/FileChooser.h"
 #include "ui/FilePaths.h"
 #include "ui/QtHost.h"
 #include "ui/SpriteCommands.h"
 #include "ui/SpriteListModel.h"
 #include "ui/StatusLine.h"
-#include "ui/TfrmMain.h"
 
 namespace tess {
 
@@ -82,8 +84,8 @@ QImage imageFromBitmap(const TBitmap32& bitmap) {
   return image;
 }
 
-TBulkCommands::TBulkCommands(TfrmMain& main, TSpriteCommands& commands)
-    : FMain(main), FCommands(commands) {
+TBulkCommands::TBulkCommands(const TCommandContext& context, TSpriteCommands& commands)
+    : FContext(context), FCommands(commands) {
   FSheetOpenDialog.title = QStringLiteral("Import sprite sheet");
   FSheetOpenDialog.filter =
       QStringLiteral("Images (*.png *.bmp);;PNG File (*.png);;Bitmap File (*.bmp)");
@@ -98,15 +100,15 @@ TBulkCommands::TBulkCommands(TfrmMain& main, TSpriteCommands& commands)
 void TBulkCommands::ImportSheet1Click() {
   if (!FCommands.mayRun(true)) return;
   FSheetOpenDialog.multiSelect = false;
-  FSheetOpenDialog.owner = &FMain;
-  const QStringList files = FMain.chooser().openFiles(FSheetOpenDialog);
+  FSheetOpenDialog.owner = &FContext.window();
+  const QStringList files = FContext.chooser().openFiles(FSheetOpenDialog);
   if (files.isEmpty() || !FCommands.stillEditable()) return;
 
-  IEditorHost& host = FMain.host();
+  IEditorHost& host = FContext.host();
   TBitmap32 sheet;
   std::string reason;
   if (!readImage(files.first(), sheet, FCommands.importAlpha(), reason)) {
-    FMain.statusLine().report("Cannot load " + baseName(files.first()) + ": " + reason);
+    FContext.statusLine().report("Cannot load " + baseName(files.first()) + ": " + reason);
     host.showMessage(kCannotLoad, kErrorCaption, TMsgIcon::Error);
     return;
   }
@@ -119,10 +121,10 @@ void TBulkCommands::ImportSheet1Click() {
   }
 
   QProgressDialog progress(QStringLiteral("Cutting the sheet into sprites..."), QString(), 0,
-                           sheet.Height() / kSheetTile, &FMain);
+                           sheet.Height() / kSheetTile, &FContext.window());
   progress.setWindowTitle(QStringLiteral("Import sprite sheet"));
   progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(FMain.progressDelayMs);
+  progress.setMinimumDuration(FContext.progressDelayMs());
   std::vector<std::unique_ptr<TSprite>> sprites;
   std::size_t leftOut = 0;
   try {
@@ -152,27 +154,26 @@ void TBulkCommands::ImportSheet1Click() {
 
 void TBulkCommands::ExportSheet1Click() {
   if (!FCommands.mayRun(true)) return;
-  const std::vector<int> rows = FMain.getSelectedItems();
+  const std::vector<int> rows = FContext.selectedRows();
   std::vector<const TSprite*> sprites;
   for (const int row : rows) {
-    if (const TSprite* const sprite = FMain.spriteListModel->spriteAt(row))
-      sprites.push_back(sprite);
+    if (const TSprite* const sprite = FContext.spriteAtRow(row)) sprites.push_back(sprite);
   }
   if (sprites.empty()) return;
 
   const int suggested = defaultSheetColumns(sprites.size());
-  const std::optional<int> columns = FMain.chooser().number(
+  const std::optional<int> columns = FContext.chooser().number(
       QStringLiteral("Export as sprite sheet"), QStringLiteral("Columns:"), suggested, 1,
-      static_cast<int>(std::min<std::size_t>(sprites.size(), 1024)), &FMain);
+      static_cast<int>(std::min<std::size_t>(sprites.size(), 1024)), &FContext.window());
   if (!columns || !FCommands.stillEditable()) return;
-  FSheetSaveDialog.owner = &FMain;
-  const QString path = FMain.chooser().saveFile(FSheetSaveDialog);
+  FSheetSaveDialog.owner = &FContext.window();
+  const QString path = FContext.chooser().saveFile(FSheetSaveDialog);
   if (path.isEmpty() || !FCommands.stillEditable()) return;
 
   // The dialogs ran event loops: look the sprites up again by their rows.
   std::vector<const TBitmap32*> tiles;
   for (const int row : rows) {
-    const TSprite* const sprite = FMain.spriteListModel->spriteAt(row);
+    const TSprite* const sprite = FContext.spriteAtRow(row);
     if (!sprite) continue;
     tiles.push_back(!sprite->isDUmmy && sprite->bitmap ? sprite->bitmap.get() : nullptr);
   }
@@ -181,12 +182,13 @@ void TBulkCommands::ExportSheet1Click() {
     const std::optional<std::vector<std::uint8_t>> png = bitmapToPng(sheet);
     if (!png) throw std::runtime_error("the sheet could not be encoded");
     writeFileAtomically(programPath(path), png->data(), png->size());
-    FMain.statusLine().report("Exported " + counted(tiles.size(), "sprite") + " as a " +
-                              std::to_string(sheet.Width()) + "x" + std::to_string(sheet.Height()) +
-                              " sheet to " + QDir::toNativeSeparators(path).toStdString());
+    FContext.statusLine().report("Exported " + counted(tiles.size(), "sprite") + " as a " +
+                                 std::to_string(sheet.Width()) + "x" +
+                                 std::to_string(sheet.Height()) + " sheet to " +
+                                 QDir::toNativeSeparators(path).toStdString());
   } catch (const std::exception& error) {
-    FMain.host().showMessage(std::string("Cannot save the sprite sheet: ") + error.what(),
-                             kErrorCaption, TMsgIcon::Error);
+    FContext.host().showMessage(std::string("Cannot save the sprite sheet: ") + error.what(),
+                                kErrorCaption, TMsgIcon::Error);
   }
 }
 
@@ -217,13 +219,13 @@ void TBulkCommands::dropFiles(const QStringList& files) {
   if (!sprites.empty()) {
     if (!FCommands.appendStep(std::move(sprites), nullptr, "Add", notes)) failed = true;
   } else if (!notes.empty()) {
-    FMain.statusLine().report("Added no sprite", notes);
+    FContext.statusLine().report("Added no sprite", notes);
   }
-  if (failed) FMain.host().showMessage(kCannotAdd, kErrorCaption, TMsgIcon::Error);
+  if (failed) FContext.host().showMessage(kCannotAdd, kErrorCaption, TMsgIcon::Error);
   if (!others.isEmpty()) {
-    FMain.host().showMessage("These files are not PNG or BMP images and were not added:\n" +
-                                 others.join(QLatin1Char('\n')).toStdString(),
-                             kErrorCaption, TMsgIcon::Error);
+    FContext.host().showMessage("These files are not PNG or BMP images and were not added:\n" +
+                                    others.join(QLatin1Char('\n')).toStdString(),
+                                kErrorCaption, TMsgIcon::Error);
   }
 }
 
@@ -231,7 +233,7 @@ void TBulkCommands::Paste1Click() {
   if (!FCommands.mayRun(true)) return;
   const QImage image = QApplication::clipboard()->image();
   if (image.isNull()) {
-    FMain.host().showMessage("The clipboard holds no image.", kErrorCaption, TMsgIcon::Error);
+    FContext.host().showMessage("The clipboard holds no image.", kErrorCaption, TMsgIcon::Error);
     return;
   }
   std::vector<std::unique_ptr<TSprite>> sprites;
@@ -241,28 +243,27 @@ void TBulkCommands::Paste1Click() {
     TBitmap32 picture = bitmapFromImage(image);
     FCommands.spritesFromPicture(picture, cutIntoTiles, sprites, "The pasted image", notes);
   } catch (...) {
-    FMain.host().showMessage(kCannotAdd, kErrorCaption, TMsgIcon::Error);
+    FContext.host().showMessage(kCannotAdd, kErrorCaption, TMsgIcon::Error);
     return;
   }
   if (!FCommands.appendStep(std::move(sprites), nullptr, "Paste", notes)) {
-    FMain.host().showMessage(kCannotAdd, kErrorCaption, TMsgIcon::Error);
+    FContext.host().showMessage(kCannotAdd, kErrorCaption, TMsgIcon::Error);
   }
 }
 
 void TBulkCommands::CopyImage1Click() {
   if (!FCommands.mayRun(true)) return;
-  const TSprite* const sprite =
-      FMain.spriteListModel->spriteAt(FMain.SpriteListBox->currentIndex().row());
+  const TSprite* const sprite = FContext.spriteAtRow(FContext.list().currentIndex().row());
   if (!sprite || sprite->isDUmmy || !sprite->bitmap) return;
   QApplication::clipboard()->setImage(imageFromBitmap(*sprite->bitmap));
-  FMain.statusLine().report("Copied the image of sprite " + std::to_string(sprite->ID()));
+  FContext.statusLine().report("Copied the image of sprite " + std::to_string(sprite->ID()));
 }
 
 // Selecting
 
 template <typename Predicate>
 int TBulkCommands::selectSprites(Predicate wanted) {
-  TSpriteListModel& model = *FMain.spriteListModel;
+  TSpriteListModel& model = FContext.model();
   QItemSelection selection;
   int count = 0;
   int first = -1;
@@ -278,36 +279,36 @@ int TBulkCommands::selectSprites(Predicate wanted) {
     if (first >= 0) selection.select(model.index(first), model.index(row - 1));
     first = -1;
   }
-  FMain.SpriteListBox->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  FContext.selection().select(selection, QItemSelectionModel::ClearAndSelect);
   return count;
 }
 
 void TBulkCommands::SelectAll1Click() {
   if (!FCommands.mayRun(true)) return;
-  FMain.SpriteListBox->selectAll();
+  FContext.list().selectAll();
   reportSelection("");
 }
 
 void TBulkCommands::SelectNone1Click() {
   if (!FCommands.mayRun(true)) return;
-  FMain.SpriteListBox->selectionModel()->clearSelection();
+  FContext.selection().clearSelection();
   reportSelection("");
 }
 
 void TBulkCommands::InvertSelection1Click() {
   if (!FCommands.mayRun(true)) return;
-  TSpriteListModel& model = *FMain.spriteListModel;
+  TSpriteListModel& model = FContext.model();
   if (model.rowCount() == 0) return;
   const QItemSelection all(model.index(0), model.index(model.rowCount() - 1));
-  FMain.SpriteListBox->selectionModel()->select(all, QItemSelectionModel::Toggle);
+  FContext.selection().select(all, QItemSelectionModel::Toggle);
   reportSelection("");
 }
 
 void TBulkCommands::SelectDuplicates1Click() {
   if (!FCommands.mayRun(true)) return;
-  const TDuplicateGroups groups = findDuplicates(FMain.core().spriteFile.Sprites);
+  const TDuplicateGroups groups = findDuplicates(FContext.core().spriteFile.Sprites);
   // Every member of a group but its first, the one with the lowest ID.
-  std::vector<bool> duplicate(FMain.core().spriteFile.Sprites.size() + 1, false);
+  std::vector<bool> duplicate(FContext.core().spriteFile.Sprites.size() + 1, false);
   std::size_t found = 0;
   for (const auto& group : groups) {
     for (std::size_t i = 1; i < group.size(); ++i) {
@@ -319,29 +320,30 @@ void TBulkCommands::SelectDuplicates1Click() {
     const auto id = static_cast<std::size_t>(sprite.ID());
     return id < duplicate.size() && duplicate[id];
   });
-  FMain.statusLine().report("Selected " + counted(found, "duplicate sprite"));
+  FContext.statusLine().report("Selected " + counted(found, "duplicate sprite"));
   const std::string text =
       found == 0 ? std::string("No duplicate sprites found.")
                  : "Found " + std::to_string(found) + (found == 1 ? " duplicate" : " duplicates") +
                        " of other sprites in " + std::to_string(groups.size()) +
                        (groups.size() == 1 ? " group." : " groups.");
-  FMain.host().showMessage(text, "Select duplicates", TMsgIcon::None);
+  FContext.host().showMessage(text, "Select duplicates", TMsgIcon::None);
 }
 
 void TBulkCommands::SelectEmpty1Click() {
   if (!FCommands.mayRun(true)) return;
   const int found = selectSprites([](const TSprite& sprite) { return showsNothing(sprite); });
-  FMain.statusLine().report("Selected " + counted(static_cast<std::size_t>(found), "empty sprite"));
+  FContext.statusLine().report("Selected " +
+                               counted(static_cast<std::size_t>(found), "empty sprite"));
 }
 
 void TBulkCommands::reportSelection(const std::string& kind) {
   // Counted by ranges: a list of every selected row of a million would cost more than the
   // selecting did.
   std::size_t selected = 0;
-  for (const QItemSelectionRange& range : FMain.SpriteListBox->selectionModel()->selection()) {
+  for (const QItemSelectionRange& range : FContext.selection().selection()) {
     selected += static_cast<std::size_t>(range.height());
   }
-  FMain.statusLine().report("Selected " + counted(selected, kind.empty() ? "sprite" : kind));
+  FContext.statusLine().report("Selected " + counted(selected, kind.empty() ? "sprite" : kind));
 }
 
 }  // namespace tess

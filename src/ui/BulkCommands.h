@@ -10,7 +10,7 @@ class QImage;
 namespace tess {
 
 class TBitmap32;
-class TfrmMain;
+class TCommandContext;
 class TSpriteCommands;
 
 // The commands that work on many sprites at once: sprite sheets in and out, images dropped on the
@@ -19,7 +19,7 @@ class TSpriteCommands;
 // other command.
 class TBulkCommands {
  public:
-  TBulkCommands(TfrmMain& main, TSpriteCommands& commands);
+  TBulkCommands(const TCommandContext& context, TSpriteCommands& commands);
 
   void ImportSheet1Click();
   void ExportSheet1Click();
@@ -45,7 +45,7 @@ class TBulkCommands {
   // The status line counts the selected sprites, called `kind` ("sprite" when empty).
   void reportSelection(const std::string& kind);
 
-  TfrmMain& FMain;
+  const TCommandContext& FContext;
   TSpriteCommands& FCommands;
   TFileDialogSetup FSheetOpenDialog;
   TFileDialogSetup FSheetSaveDialog;

@@ -24,13 +24,14 @@
 #include "image/spriteSheet.h"
 #include "sprite/TSprite.h"
 #include "sprite/TSpriteFile.h"
+#include "ui/CommandContext.h"
 #include "ui/EditCommands.h"
 #include "ui/EditHistory.h"
+#include "ui/FileChooser.h"
 #include "ui/FilePaths.h"
 #include "ui/QtHost.h"
 #include "ui/SpriteListModel.h"
 #include "ui/StatusLine.h"
-#include "ui/TfrmMain.h"
 
 namespace tess {
 
@@ -86,7 +87,7 @@ QItemSelection lastRows(const TSpriteListModel& model, std::size_t count) {
 
 }  // namespace
 
-TEditorCore& TSpriteCommands::core() const noexcept { return FMain.core(); }
+TEditorCore& TSpriteCommands::core() const noexcept { return FContext.core(); }
 
 bool TSpriteCommands::mayRun(bool fileMenu) const {
   const TSpriteFile& file = core().spriteFile;
@@ -94,7 +95,7 @@ bool TSpriteCommands::mayRun(bool fileMenu) const {
   // corrupt what it reads or writes.
   if (core().refusedWhileBusy()) return false;
   if (!file.loaded) {
-    if (fileMenu) FMain.host().showMessage(kNoFileOpen, kErrorCaption, TMsgIcon::Error);
+    if (fileMenu) FContext.host().showMessage(kNoFileOpen, kErrorCaption, TMsgIcon::Error);
     return false;
   }
   FGeneration = file.generation();
@@ -106,15 +107,13 @@ bool TSpriteCommands::stillEditable() const noexcept {
   return file.loaded && !file.isBusy() && file.generation() == FGeneration;
 }
 
-TSprite* TSpriteCommands::spriteAtRow(int row) const noexcept {
-  return FMain.spriteListModel->spriteAt(row);
-}
+TSprite* TSpriteCommands::spriteAtRow(int row) const noexcept { return FContext.spriteAtRow(row); }
 
 TSelectionChange TSpriteCommands::selectingRow(int row) const {
-  return TSelectionChange::addingRows(FMain.SpriteListBox->selectionModel(), row, row);
+  return TSelectionChange::addingRows(&FContext.selection(), row, row);
 }
 
-void TSpriteCommands::repaintList() const { FMain.SpriteListBox->viewport()->update(); }
+void TSpriteCommands::repaintList() const { FContext.list().viewport()->update(); }
 
 // Add
 
@@ -124,11 +123,11 @@ void TSpriteCommands::Add1Click() { addFromDialog(false); }
 
 void TSpriteCommands::addFromDialog(bool fileMenu) {
   if (!mayRun(fileMenu)) return;
-  TFileDialogSetup& dialog = FMain.opendialog;
+  TFileDialogSetup& dialog = FContext.openDialog();
   dialog.multiSelect = true;
   dialog.confirmOverwrite = false;
   dialog.owner = nullptr;
-  const QStringList files = FMain.chooser().openFiles(dialog);
+  const QStringList files = FContext.chooser().openFiles(dialog);
   if (files.isEmpty() || !stillEditable()) return;
   addFiles(files);
 }
@@ -164,9 +163,9 @@ void TSpriteCommands::addFiles(const QStringList& Files) {
   if (!sprites.empty()) {
     if (!appendStep(std::move(sprites), nullptr, "Add", notes)) failure = kCannotAdd;
   } else if (!notes.empty()) {
-    FMain.statusLine().report("Added no sprite", notes);
+    FContext.statusLine().report("Added no sprite", notes);
   }
-  if (failure) FMain.host().showMessage(failure, kErrorCaption, TMsgIcon::Error);
+  if (failure) FContext.host().showMessage(failure, kErrorCaption, TMsgIcon::Error);
 }
 
 void TSpriteCommands::spritesFromPicture(TBitmap32& picture, std::optional<bool>& cutIntoTiles,
@@ -176,10 +175,10 @@ void TSpriteCommands::spritesFromPicture(TBitmap32& picture, std::optional<bool>
   const bool sheet = offersTiles(picture.Width(), picture.Height());
   if (sheet && !cutIntoTiles) {
     const int tiles = (picture.Width() / kSheetTile) * (picture.Height() / kSheetTile);
-    cutIntoTiles = FMain.host().askYesNo("Cut " + std::to_string(picture.Width()) + "x" +
-                                             std::to_string(picture.Height()) + " image into " +
-                                             std::to_string(tiles) + " sprites?",
-                                         "Add", TMsgIcon::None);
+    cutIntoTiles = FContext.host().askYesNo("Cut " + std::to_string(picture.Width()) + "x" +
+                                                std::to_string(picture.Height()) + " image into " +
+                                                std::to_string(tiles) + " sprites?",
+                                            "Add", TMsgIcon::None);
   }
   if (sheet && *cutIntoTiles) {
     static_cast<void>(importTiles(picture, false, sprites));
@@ -193,36 +192,36 @@ bool TSpriteCommands::appendStep(std::vector<std::unique_ptr<TSprite>> sprites,
                                  const char* verb, const std::vector<std::string>& notes,
                                  const std::string& summaryTail) {
   TSpriteDocument& document = core().document;
-  QItemSelectionModel& selection = *FMain.SpriteListBox->selectionModel();
+  QItemSelectionModel& selection = FContext.selection();
   const std::size_t count = sprites.size();
-  const int firstRow = FMain.spriteListModel->rowCount();
+  const int firstRow = FContext.model().rowCount();
   TSelectionChange change =
       TSelectionChange::addingRows(&selection, firstRow, firstRow + static_cast<int>(count) - 1);
   try {
     if (cloneSources) {
-      FMain.history().push(std::make_unique<TCloneSpritesCommand>(
+      FContext.history().push(std::make_unique<TCloneSpritesCommand>(
           document, std::move(*cloneSources), std::move(sprites), std::move(change)));
     } else {
-      FMain.history().push(std::make_unique<TAppendSpritesCommand>(document, std::move(sprites),
-                                                                   std::move(change), verb));
+      FContext.history().push(std::make_unique<TAppendSpritesCommand>(document, std::move(sprites),
+                                                                      std::move(change), verb));
     }
   } catch (...) {
     // Nothing was appended; the sprites made for it went with the step. Whatever box the caller
     // shows keeps its words; why goes to the status line.
-    FMain.statusLine().report(
+    FContext.statusLine().report(
         pastTense(cloneSources ? "Clone" : verb) + " no sprite",
         {"Cannot append " + counted(count, "sprite") + ": " + reasonOf(std::current_exception())});
     return false;
   }
-  const QItemSelection added = lastRows(*FMain.spriteListModel, count);
+  const QItemSelection added = lastRows(FContext.model(), count);
   if (!added.isEmpty()) {
     const QModelIndex first = added.first().topLeft();
     selection.setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-    FMain.SpriteListBox->scrollTo(first, QAbstractItemView::PositionAtTop);
-    FMain.statusLine().report(pastTense(cloneSources ? "Clone" : verb) + " " +
-                                  spriteRange(count, static_cast<std::int32_t>(first.row()) + 1) +
-                                  summaryTail,
-                              notes);
+    FContext.list().scrollTo(first, QAbstractItemView::PositionAtTop);
+    FContext.statusLine().report(
+        pastTense(cloneSources ? "Clone" : verb) + " " +
+            spriteRange(count, static_cast<std::int32_t>(first.row()) + 1) + summaryTail,
+        notes);
   }
   return true;
 }
@@ -251,7 +250,7 @@ TSpriteCommands::TReadOutcome TSpriteCommands::readImage(const TSprite& sprite, 
       // A broken BMP is an error the user is told of as such; any other file is one Replace
       // does not read, with the reason on the status line.
       if (error.brokenBmp) {
-        FMain.host().reportError(error.reason);
+        FContext.host().reportError(error.reason);
         return TReadOutcome::Reported;
       }
       notes.push_back("Cannot load " + name + ": " + error.reason);
@@ -260,24 +259,24 @@ TSpriteCommands::TReadOutcome TSpriteCommands::readImage(const TSprite& sprite, 
     image = fittedImage(picture, name, notes);
     return TReadOutcome::Replaced;
   } catch (const std::bad_alloc&) {
-    FMain.host().reportError("Out of memory.");
+    FContext.host().reportError("Out of memory.");
   } catch (const std::exception& error) {
-    FMain.host().reportError(error.what());
+    FContext.host().reportError(error.what());
   }
   return TReadOutcome::Reported;
 }
 
 void TSpriteCommands::Replace1Click() {
   if (!mayRun(true)) return;
-  const std::vector<int> rows = FMain.getSelectedItems();
+  const std::vector<int> rows = FContext.selectedRows();
   if (rows.empty()) return;
 
-  TFileDialogSetup& dialog = FMain.opendialog;
+  TFileDialogSetup& dialog = FContext.openDialog();
   dialog.fileName.clear();
   dialog.filterIndex = 1;
   dialog.multiSelect = true;
-  dialog.owner = &FMain;
-  const QStringList files = FMain.chooser().openFiles(dialog);
+  dialog.owner = &FContext.window();
+  const QStringList files = FContext.chooser().openFiles(dialog);
   if (files.isEmpty()) {
     repaintList();
     return;
@@ -290,13 +289,13 @@ void TSpriteCommands::Replace1Click() {
   std::vector<std::string> notes;
   const auto pushStep = [&] {
     if (replaced.empty()) {
-      if (!notes.empty()) FMain.statusLine().report("Replaced no image", notes);
+      if (!notes.empty()) FContext.statusLine().report("Replaced no image", notes);
       return;
     }
     const std::size_t count = replaced.size();
-    FMain.history().push(std::make_unique<TReplaceImagesCommand>(
+    FContext.history().push(std::make_unique<TReplaceImagesCommand>(
         core().document, std::move(replaced), TSelectionChange()));
-    FMain.statusLine().report("Replaced the images of " + counted(count, "sprite"), notes);
+    FContext.statusLine().report("Replaced the images of " + counted(count, "sprite"), notes);
   };
   qsizetype next = 0;
   for (const int row : rows) {
@@ -308,7 +307,7 @@ void TSpriteCommands::Replace1Click() {
         break;
       case TReadOutcome::NotRead:
         pushStep();
-        FMain.host().showMessage(kCannotLoad, kErrorCaption, TMsgIcon::Error);
+        FContext.host().showMessage(kCannotLoad, kErrorCaption, TMsgIcon::Error);
         return;
       case TReadOutcome::Reported:
         pushStep();
@@ -323,23 +322,23 @@ void TSpriteCommands::Replace1Click() {
 
 void TSpriteCommands::Substituir1Click() {
   if (!mayRun(false)) return;
-  if (!spriteAtRow(FMain.itemIndex)) {
+  if (!spriteAtRow(FContext.itemIndex())) {
     repaintList();
     return;
   }
 
-  TFileDialogSetup& dialog = FMain.opendialog;
+  TFileDialogSetup& dialog = FContext.openDialog();
   dialog.fileName.clear();
   dialog.filterIndex = 1;
   dialog.multiSelect = false;
-  dialog.owner = &FMain;
-  const QStringList files = FMain.chooser().openFiles(dialog);
+  dialog.owner = &FContext.window();
+  const QStringList files = FContext.chooser().openFiles(dialog);
   if (files.isEmpty()) {
     repaintList();
     return;
   }
   // Looked up again: the dialog ran an event loop.
-  const TSprite* const sprite = stillEditable() ? spriteAtRow(FMain.itemIndex) : nullptr;
+  const TSprite* const sprite = stillEditable() ? spriteAtRow(FContext.itemIndex()) : nullptr;
   if (!sprite) return;
   std::unique_ptr<TBitmap32> image;
   std::vector<std::string> notes;
@@ -347,7 +346,7 @@ void TSpriteCommands::Substituir1Click() {
     case TReadOutcome::Replaced:
       break;
     case TReadOutcome::NotRead:
-      FMain.statusLine().report("Replaced no image", notes);
+      FContext.statusLine().report("Replaced no image", notes);
       return;
     case TReadOutcome::Reported:
       return;
@@ -356,27 +355,27 @@ void TSpriteCommands::Substituir1Click() {
   const std::int32_t id = sprite->ID();
   std::vector<TReplaceImagesCommand::Swap> replaced;
   replaced.emplace_back(id, TSpriteImage{std::move(image), false});
-  FMain.history().push(std::make_unique<TReplaceImagesCommand>(core().document, std::move(replaced),
-                                                               selectingRow(FMain.itemIndex)));
-  FMain.statusLine().report("Replaced the image of sprite " + std::to_string(id), notes);
+  FContext.history().push(std::make_unique<TReplaceImagesCommand>(
+      core().document, std::move(replaced), selectingRow(FContext.itemIndex())));
+  FContext.statusLine().report("Replaced the image of sprite " + std::to_string(id), notes);
 }
 
 // Export
 
 void TSpriteCommands::Export1Click() {
   if (!mayRun(true)) return;
-  const std::vector<int> rows = FMain.getSelectedItems();
-  const QString folder = FMain.chooser().folder(QString::fromLatin1(kFolderPrompt), nullptr);
+  const std::vector<int> rows = FContext.selectedRows();
+  const QString folder = FContext.chooser().folder(QString::fromLatin1(kFolderPrompt), nullptr);
   if (folder.isEmpty() || !stillEditable()) return;
   // A large export shows how far it is and can be cancelled; what was written stays.
   std::unique_ptr<QProgressDialog> progress;
   if (rows.size() >= kExportProgressFrom) {
     progress = std::make_unique<QProgressDialog>(
         QStringLiteral("Exporting %1 sprites...").arg(rows.size()), QStringLiteral("Cancel"), 0,
-        static_cast<int>(rows.size()), &FMain);
+        static_cast<int>(rows.size()), &FContext.window());
     progress->setWindowTitle(QStringLiteral("Export"));
     progress->setWindowModality(Qt::WindowModal);
-    progress->setMinimumDuration(FMain.progressDelayMs);
+    progress->setMinimumDuration(FContext.progressDelayMs());
     progress->setAutoReset(false);
   }
   std::size_t written = 0;
@@ -407,36 +406,37 @@ void TSpriteCommands::Export1Click() {
   std::string summary = "Exported " + counted(written, "PNG file") + " to " + where;
   if (stopped) summary += " (stopped before the end)";
   if (failed == 0) {
-    FMain.statusLine().report(summary);
+    FContext.statusLine().report(summary);
     return;
   }
   const std::string reason = "Cannot write to " + where + ": " + failure;
-  FMain.statusLine().report(summary, {reason});
-  FMain.host().showMessage(reason, kErrorCaption, TMsgIcon::Error);
+  FContext.statusLine().report(summary, {reason});
+  FContext.host().showMessage(reason, kErrorCaption, TMsgIcon::Error);
 }
 
 void TSpriteCommands::Exportar1Click() {
   if (!mayRun(false)) return;
   const auto exportable = [this]() -> const TSprite* {
-    const TSprite* const sprite = spriteAtRow(FMain.itemIndex);
+    const TSprite* const sprite = spriteAtRow(FContext.itemIndex());
     return sprite && !sprite->isDUmmy && sprite->bitmap ? sprite : nullptr;
   };
   if (!exportable()) return;
 
-  TFileDialogSetup& dialog = FMain.SaveDialog;
+  TFileDialogSetup& dialog = FContext.saveDialog();
   dialog.confirmOverwrite = false;
   dialog.owner = nullptr;
-  const QString path = FMain.chooser().saveFile(dialog);
+  const QString path = FContext.chooser().saveFile(dialog);
   if (path.isEmpty() || !stillEditable()) return;
   if (const TSprite* const sprite = exportable()) {
     const std::string where = QDir::toNativeSeparators(path).toStdString();
     std::string reason;
     if (savePngFile(*sprite->bitmap, programPath(path), &reason)) {
-      FMain.statusLine().report("Exported sprite " + std::to_string(sprite->ID()) + " to " + where);
+      FContext.statusLine().report("Exported sprite " + std::to_string(sprite->ID()) + " to " +
+                                   where);
     } else {
       const std::string message = "Cannot write " + where + ": " + reason;
-      FMain.statusLine().report(message);
-      FMain.host().showMessage(message, kErrorCaption, TMsgIcon::Error);
+      FContext.statusLine().report(message);
+      FContext.host().showMessage(message, kErrorCaption, TMsgIcon::Error);
     }
   }
 }
@@ -446,7 +446,7 @@ void TSpriteCommands::Exportar1Click() {
 void TSpriteCommands::Clone1Click() {
   if (!mayRun(true)) return;
   // Taken once, so the copies are not copied again.
-  const std::vector<int> rows = FMain.getSelectedItems();
+  const std::vector<int> rows = FContext.selectedRows();
   if (rows.empty()) return;
 
   std::vector<TCloneSpritesCommand::Source> sources;
@@ -475,7 +475,7 @@ void TSpriteCommands::Clone1Click() {
     sources.push_back(source);
   }
   if (copies.empty()) {
-    if (!notes.empty()) FMain.statusLine().report("Cloned no sprite", notes);
+    if (!notes.empty()) FContext.statusLine().report("Cloned no sprite", notes);
     return;
   }
   static_cast<void>(appendStep(std::move(copies), &sources, "Clone", notes));
@@ -483,27 +483,27 @@ void TSpriteCommands::Clone1Click() {
 
 void TSpriteCommands::Clone2Click() {
   if (!mayRun(false)) return;
-  if (const TSprite* const sprite = spriteAtRow(FMain.itemIndex)) {
+  if (const TSprite* const sprite = spriteAtRow(FContext.itemIndex())) {
     std::vector<TCloneSpritesCommand::Source> sources;
     std::vector<std::unique_ptr<TSprite>> copies;
     try {
       sources.push_back(TCloneSpritesCommand::sourceOf(*sprite));
       copies.push_back(TCloneSpritesCommand::copyOf(*sprite, sources.back()));
     } catch (...) {
-      FMain.statusLine().report("Cloned no sprite",
-                                {"Cannot copy sprite " + std::to_string(sprite->ID()) + ": " +
-                                 reasonOf(std::current_exception())});
+      FContext.statusLine().report("Cloned no sprite",
+                                   {"Cannot copy sprite " + std::to_string(sprite->ID()) + ": " +
+                                    reasonOf(std::current_exception())});
       return;
     }
     if (!appendStep(std::move(copies), &sources)) return;
   } else {
     repaintList();
   }
-  const int last = FMain.spriteListModel->rowCount() - 1;
+  const int last = FContext.model().rowCount() - 1;
   if (last < 0) return;
-  const QModelIndex row = FMain.spriteListModel->index(last);
-  FMain.SpriteListBox->selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
-  FMain.SpriteListBox->scrollTo(row, QAbstractItemView::EnsureVisible);
+  const QModelIndex row = FContext.model().index(last);
+  FContext.selection().setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+  FContext.list().scrollTo(row, QAbstractItemView::EnsureVisible);
 }
 
 // Clear
@@ -519,27 +519,27 @@ void TSpriteCommands::clearStep(const std::vector<int>& rows, TSelectionChange s
   std::size_t cleared = 0;
   for (const TFlagChange& change : changes) cleared += change.isDUmmy ? 1 : 0;
   const std::size_t restored = changes.size() - cleared;
-  FMain.history().push(std::make_unique<TSetEmptyFlagsCommand>(core().document, std::move(changes),
-                                                               std::move(selection)));
+  FContext.history().push(std::make_unique<TSetEmptyFlagsCommand>(
+      core().document, std::move(changes), std::move(selection)));
   std::string summary;
   if (cleared > 0) summary = "Cleared " + counted(cleared, "sprite");
   if (restored > 0) {
     summary += (summary.empty() ? "Restored " : ", restored ") + counted(restored, "sprite");
   }
-  if (!summary.empty()) FMain.statusLine().report(summary);
+  if (!summary.empty()) FContext.statusLine().report(summary);
 }
 
 void TSpriteCommands::Clear1Click() {
   if (!mayRun(true)) return;
-  const std::vector<int> rows = FMain.getSelectedItems();
+  const std::vector<int> rows = FContext.selectedRows();
   if (rows.empty()) return;
   clearStep(rows, TSelectionChange());
 }
 
 void TSpriteCommands::Clear2Click() {
   if (!mayRun(false)) return;
-  if (spriteAtRow(FMain.itemIndex)) {
-    clearStep({FMain.itemIndex}, selectingRow(FMain.itemIndex));
+  if (spriteAtRow(FContext.itemIndex())) {
+    clearStep({FContext.itemIndex()}, selectingRow(FContext.itemIndex()));
   } else {
     repaintList();
   }

@@ -15,14 +15,14 @@ namespace tess {
 class TBitmap32;
 class TEditorCore;
 class TSprite;
-class TfrmMain;
+class TCommandContext;
 
 // The commands that change or export sprites. The File-menu forms work on the selected rows,
 // the context-menu forms on the main window's itemIndex row; both forms of Add append the chosen
 // image files. While a load or a save runs, every command is refused with "Its loading now".
 class TSpriteCommands {
  public:
-  explicit TSpriteCommands(TfrmMain& main) : FMain(main) {}
+  explicit TSpriteCommands(const TCommandContext& context) : FContext(context) {}
 
   void Add2Click();
   void Add1Click();
@@ -81,7 +81,7 @@ class TSpriteCommands {
   // Clear of the sprites of `rows` as one step.
   void clearStep(const std::vector<int>& rows, TSelectionChange selection);
 
-  TfrmMain& FMain;
+  const TCommandContext& FContext;
   // The sprite list the running command started on.
   mutable std::uint64_t FGeneration = 0;
 };

@@ -35,6 +35,7 @@
 #include "sprite/TSpriteFile.h"
 #include "ui/AssetsGridModel.h"
 #include "ui/AssetsGridView.h"
+#include "ui/CommandContext.h"
 #include "ui/FilePaths.h"
 #include "ui/QtHost.h"
 #include "ui/SpriteCommands.h"
@@ -97,8 +98,8 @@ bool targetCatalog(const std::string& folder, assets::TAssetCatalog& catalog, st
 // The commands
 
 void TAssetCommands::OpenAssets1Click() {
-  const QString path =
-      FMain.chooser().folder(QStringLiteral("Select the client's assets folder..."), &FMain);
+  const QString path = FContext.chooser().folder(
+      QStringLiteral("Select the client's assets folder..."), &FContext.window());
   if (path.isEmpty()) return;
   openAssets(path);
 }
@@ -108,8 +109,8 @@ bool TAssetCommands::openAssets(const QString& path) {
   std::string reason;
   if (!store->open(programPath(path), reason)) {
     const std::string message = "Cannot open client assets: " + reason;
-    FMain.statusLine().report(message);
-    FMain.host().showMessage(message, kErrorCaption, TMsgIcon::Error);
+    FContext.statusLine().report(message);
+    FContext.host().showMessage(message, kErrorCaption, TMsgIcon::Error);
     return false;
   }
   const assets::TAssetCatalog& catalog = store->catalog();
@@ -121,8 +122,8 @@ bool TAssetCommands::openAssets(const QString& path) {
                               counted(catalog.sheets().size(), "sheet") + " from " +
                               shownPath(catalog.folder());
   const std::vector<std::string> notes = problemNotes(catalog.problems());
-  FMain.showAssets(std::move(store));
-  FMain.statusLine().report(summary, notes);
+  FContext.showAssets(std::move(store));
+  FContext.statusLine().report(summary, notes);
   return true;
 }
 
@@ -136,8 +137,8 @@ void TAssetCommands::addSprites(assets::TAssetStore& store, std::span<const std:
     std::string reason;
     if (!store.spriteImage(id, image, reason)) {
       const std::string message = "Cannot read client sprite " + std::to_string(id) + ": " + reason;
-      FMain.statusLine().report("Added no sprite", {message});
-      FMain.host().showMessage(message, kErrorCaption, TMsgIcon::Error);
+      FContext.statusLine().report("Added no sprite", {message});
+      FContext.host().showMessage(message, kErrorCaption, TMsgIcon::Error);
       return;
     }
     for (std::unique_ptr<TBitmap32>& tile : assets::cutIntoTiles(image)) {
@@ -155,21 +156,21 @@ void TAssetCommands::addSprites(assets::TAssetStore& store, std::span<const std:
   }
   if (!FCommands.appendStep(std::move(sprites), nullptr, "Add", notes,
                             " from " + counted(ids.size(), "client sprite"))) {
-    FMain.host().showMessage("Cannot add the sprite!", kErrorCaption, TMsgIcon::Error);
+    FContext.host().showMessage("Cannot add the sprite!", kErrorCaption, TMsgIcon::Error);
   }
 }
 
 void TAssetCommands::ExportAssets1Click() {
   if (!FCommands.mayRun(true)) return;
-  const std::vector<int> rows = FMain.getSelectedItems();
+  const std::vector<int> rows = FContext.selectedRows();
   if (rows.empty()) return;
-  const QString folder =
-      FMain.chooser().folder(QStringLiteral("Select the client's assets folder..."), &FMain);
+  const QString folder = FContext.chooser().folder(
+      QStringLiteral("Select the client's assets folder..."), &FContext.window());
   if (folder.isEmpty() || !FCommands.stillEditable()) return;
-  const std::optional<int> type = FMain.chooser().number(
+  const std::optional<int> type = FContext.chooser().number(
       QStringLiteral("Export as client sheets"),
       QStringLiteral("Sprite size: 0 = 32x32, 1 = 32x64, 2 = 64x32, 3 = 64x64"), 0, 0,
-      assets::kSheetTypeCount - 1, &FMain);
+      assets::kSheetTypeCount - 1, &FContext.window());
   if (!type || !FCommands.stillEditable()) return;
   const assets::TSheetType sheetType = *assets::sheetTypeFrom(*type);
 
@@ -177,18 +178,18 @@ void TAssetCommands::ExportAssets1Click() {
   std::vector<std::int32_t> ids;
   ids.reserve(rows.size());
   for (const int row : rows) {
-    if (const TSprite* const sprite = FMain.spriteListModel->spriteAt(row)) {
+    if (const TSprite* const sprite = FContext.spriteAtRow(row)) {
       ids.push_back(sprite->ID());
     }
   }
   const auto refuse = [this](const std::string& why) {
     const std::string message = "Cannot export as client sheets: " + why;
-    FMain.statusLine().report(message);
-    FMain.host().showMessage(message, kErrorCaption, TMsgIcon::Error);
+    FContext.statusLine().report(message);
+    FContext.host().showMessage(message, kErrorCaption, TMsgIcon::Error);
   };
   std::string reason;
   std::vector<TBitmap32> sprites;
-  if (!assets::assembleSprSprites(FMain.core().spriteFile, ids, sheetType, sprites, reason)) {
+  if (!assets::assembleSprSprites(FContext.core().spriteFile, ids, sheetType, sprites, reason)) {
     refuse("the " + reason + " (" + typeName(sheetType) + ")");
     return;
   }
@@ -206,12 +207,12 @@ void TAssetCommands::ExportAssets1Click() {
     refuse(reason);
     return;
   }
-  FMain.statusLine().report("Exported " + counted(ids.size(), "sprite") + " as " +
-                            counted(written.sheets.size(), "client sheet") + " (IDs " +
-                            std::to_string(written.firstId) + "\u2013" +
-                            std::to_string(written.lastId) + ") to " + shownPath(where));
+  FContext.statusLine().report("Exported " + counted(ids.size(), "sprite") + " as " +
+                               counted(written.sheets.size(), "client sheet") + " (IDs " +
+                               std::to_string(written.firstId) + "\u2013" +
+                               std::to_string(written.lastId) + ") to " + shownPath(where));
   // The assets window showing that folder shows what was added.
-  if (TfrmAssets* const window = FMain.assetsDialog) {
+  if (TfrmAssets* const window = FContext.assetsWindow()) {
     if (window->store() && window->store()->catalog().path() == catalog.path()) {
       auto fresh = std::make_unique<assets::TAssetStore>();
       if (fresh->open(catalog.path(), reason)) window->setSource(std::move(fresh));

@@ -17,6 +17,8 @@ class QPushButton;
 
 namespace tess {
 
+class TCommandContext;
+
 namespace assets {
 class TAssetStore;
 }
@@ -31,7 +33,8 @@ class TSpriteCommands;
 // open or a load or save runs.
 class TAssetCommands {
  public:
-  TAssetCommands(TfrmMain& main, TSpriteCommands& commands) : FMain(main), FCommands(commands) {}
+  TAssetCommands(const TCommandContext& context, TSpriteCommands& commands)
+      : FContext(context), FCommands(commands) {}
 
   // File > Open client assets: asks for the folder (or catalog) and shows it.
   void OpenAssets1Click();
@@ -45,7 +48,7 @@ class TAssetCommands {
   void addSprites(assets::TAssetStore& store, std::span<const std::int64_t> ids);
 
  private:
-  TfrmMain& FMain;
+  const TCommandContext& FContext;
   TSpriteCommands& FCommands;
 };
 

@@ -39,6 +39,7 @@
 #include "ui/AssetsGridModel.h"
 #include "ui/BulkCommands.h"
 #include "ui/ClientLayout.h"
+#include "ui/CommandContext.h"
 #include "ui/EditHistory.h"
 #include "ui/QtHost.h"
 #include "ui/ShortcutFilter.h"
@@ -158,9 +159,10 @@ TfrmMain::TfrmMain(TEditorCore& core, QtHost& host, IFileChooser& chooser, QWidg
     : QMainWindow(parent), FCore(core), FHost(host), FChooser(chooser) {
   FHost.attachMainWindow(this);
   FHistory = new TEditHistory(this);
-  FCommands = std::make_unique<TSpriteCommands>(*this);
-  FBulk = std::make_unique<TBulkCommands>(*this, *FCommands);
-  FAssets = std::make_unique<TAssetCommands>(*this, *FCommands);
+  FContext = std::make_unique<TCommandContext>(*this);
+  FCommands = std::make_unique<TSpriteCommands>(*FContext);
+  FBulk = std::make_unique<TBulkCommands>(*FContext, *FCommands);
+  FAssets = std::make_unique<TAssetCommands>(*FContext, *FCommands);
   setAcceptDrops(true);
 
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -30,6 +30,7 @@ class QtHost;
 class TAssetCommands;
 class TfrmAssets;
 class TBulkCommands;
+class TCommandContext;
 class TEditHistory;
 class TEditorCore;
 class TSprite;
@@ -238,6 +239,7 @@ class TfrmMain : public QMainWindow {
   QtHost& FHost;
   IFileChooser& FChooser;
   TEditHistory* FHistory = nullptr;
+  std::unique_ptr<TCommandContext> FContext;
   std::unique_ptr<TSpriteCommands> FCommands;
   std::unique_ptr<TBulkCommands> FBulk;
   std::unique_ptr<TAssetCommands> FAssets;
