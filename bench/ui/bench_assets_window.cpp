@@ -27,11 +27,11 @@
 #include "assets/sheetWriter.h"
 #include "bitmap/TBitmap32.h"
 #include "core/editorCore.h"
-#include "ui/AssetsGridModel.h"
-#include "ui/AssetsGridView.h"
 #include "ui/FileChooser.h"
-#include "ui/TfrmAssets.h"
-#include "ui/TfrmMain.h"
+#include "ui/views/AssetsGridModel.h"
+#include "ui/views/AssetsGridView.h"
+#include "ui/windows/TfrmAssets.h"
+#include "ui/windows/TfrmMain.h"
 
 namespace {
 

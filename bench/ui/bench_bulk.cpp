@@ -21,9 +21,9 @@
 #include "core/spriteAnalysis.h"
 #include "image/PNG.h"
 #include "sprite/TSpriteFile.h"
-#include "ui/EditHistory.h"
 #include "ui/FileChooser.h"
-#include "ui/TfrmMain.h"
+#include "ui/commands/EditHistory.h"
+#include "ui/windows/TfrmMain.h"
 
 namespace {
 

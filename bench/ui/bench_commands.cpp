@@ -18,11 +18,11 @@
 #include "core/editorCore.h"
 #include "image/PNG.h"
 #include "sprite/TSpriteFile.h"
-#include "ui/EditHistory.h"
 #include "ui/FileChooser.h"
 #include "ui/QtHost.h"
-#include "ui/SpriteListModel.h"
-#include "ui/TfrmMain.h"
+#include "ui/commands/EditHistory.h"
+#include "ui/views/SpriteListModel.h"
+#include "ui/windows/TfrmMain.h"
 
 namespace {
 

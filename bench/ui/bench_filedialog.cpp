@@ -26,8 +26,8 @@
 #include "sprite/TSpriteFile.h"
 #include "ui/FileChooser.h"
 #include "ui/QtHost.h"
-#include "ui/TfrmFileDialog.h"
-#include "ui/TfrmMain.h"
+#include "ui/windows/TfrmFileDialog.h"
+#include "ui/windows/TfrmMain.h"
 
 namespace {
 

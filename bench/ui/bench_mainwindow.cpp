@@ -20,8 +20,8 @@
 #include "sprite/TSpriteFile.h"
 #include "ui/FileChooser.h"
 #include "ui/QtHost.h"
-#include "ui/SpriteListModel.h"
-#include "ui/TfrmMain.h"
+#include "ui/views/SpriteListModel.h"
+#include "ui/windows/TfrmMain.h"
 
 namespace {
 

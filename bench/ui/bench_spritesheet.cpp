@@ -21,9 +21,9 @@
 #include "core/editorCore.h"
 #include "sprite/TSpriteFile.h"
 #include "ui/FileChooser.h"
-#include "ui/SpriteSheetView.h"
-#include "ui/TfrmMain.h"
-#include "ui/TfrmSpriteSheet.h"
+#include "ui/views/SpriteSheetView.h"
+#include "ui/windows/TfrmMain.h"
+#include "ui/windows/TfrmSpriteSheet.h"
 
 namespace {
 

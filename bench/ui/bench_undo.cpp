@@ -18,9 +18,9 @@
 #include "bitmap/TBitmap32.h"
 #include "core/editorCore.h"
 #include "sprite/TSpriteFile.h"
-#include "ui/EditHistory.h"
 #include "ui/FileChooser.h"
-#include "ui/TfrmMain.h"
+#include "ui/commands/EditHistory.h"
+#include "ui/windows/TfrmMain.h"
 
 namespace {
 

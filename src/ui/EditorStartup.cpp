@@ -5,7 +5,7 @@
 
 #include "core/editorCore.h"
 #include "ui/QtHost.h"
-#include "ui/TfrmMain.h"
+#include "ui/windows/TfrmMain.h"
 
 namespace tess {
 

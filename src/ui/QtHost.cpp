@@ -9,7 +9,7 @@
 #include <ctime>
 #include <limits>
 
-#include "ui/TfrmMain.h"
+#include "ui/windows/TfrmMain.h"
 
 namespace tess {
 

@@ -8,7 +8,7 @@
 #include "ui/FileChooser.h"
 #include "ui/QtHost.h"
 #include "ui/TApplication.h"
-#include "ui/TfrmMain.h"
+#include "ui/windows/TfrmMain.h"
 
 int main(int argc, char** argv) {
   // A save that runs into the file-size limit then fails like any other write error, with the

@@ -45,7 +45,7 @@
 #include "ui/FileChooser.h"
 #include "ui/QtHost.h"
 #include "ui/TApplication.h"
-#include "ui/TfrmMain.h"
+#include "ui/windows/TfrmMain.h"
 
 namespace tess::testing {
 

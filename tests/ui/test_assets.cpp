@@ -28,13 +28,13 @@
 #include "assets/sheetWriter.h"
 #include "bitmap/TBitmap32.h"
 #include "sprite/TSpriteFile.h"
-#include "ui/AssetsGridModel.h"
-#include "ui/AssetsGridView.h"
-#include "ui/BulkCommands.h"
-#include "ui/EditHistory.h"
-#include "ui/SpriteListModel.h"
-#include "ui/StatusLine.h"
-#include "ui/TfrmAssets.h"
+#include "ui/commands/BulkCommands.h"
+#include "ui/commands/EditHistory.h"
+#include "ui/views/AssetsGridModel.h"
+#include "ui/views/AssetsGridView.h"
+#include "ui/views/SpriteListModel.h"
+#include "ui/windows/StatusLine.h"
+#include "ui/windows/TfrmAssets.h"
 
 using tess::TBitmap32;
 using tess::TfrmAssets;

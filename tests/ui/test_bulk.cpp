@@ -27,11 +27,11 @@
 #include "bitmap/TBitmap32.h"
 #include "image/PNG.h"
 #include "sprite/TSpriteFile.h"
-#include "ui/BulkCommands.h"
-#include "ui/EditHistory.h"
-#include "ui/SpriteListModel.h"
-#include "ui/SpriteSheetView.h"
-#include "ui/TfrmSpriteSheet.h"
+#include "ui/commands/BulkCommands.h"
+#include "ui/commands/EditHistory.h"
+#include "ui/views/SpriteListModel.h"
+#include "ui/views/SpriteSheetView.h"
+#include "ui/windows/TfrmSpriteSheet.h"
 
 using tess::TBitmap32;
 using tess::TColor32;

@@ -19,9 +19,9 @@
 #include "bitmap/TBitmap32.h"
 #include "image/PNG.h"
 #include "sprite/TSpriteFile.h"
-#include "ui/TfrmFileDialog.h"
-#include "ui/TfrmMain.h"
-#include "ui/TfrmNewFile.h"
+#include "ui/windows/TfrmFileDialog.h"
+#include "ui/windows/TfrmMain.h"
+#include "ui/windows/TfrmNewFile.h"
 
 using tess::testing::EditorFixture;
 

@@ -18,8 +18,8 @@
 #include "bitmap/TBitmap32.h"
 #include "image/PNG.h"
 #include "sprite/TSpriteFile.h"
-#include "ui/EditHistory.h"
-#include "ui/SpriteListModel.h"
+#include "ui/commands/EditHistory.h"
+#include "ui/views/SpriteListModel.h"
 
 using tess::clOpaqueBlack32;
 using tess::clTransparentWhite32;

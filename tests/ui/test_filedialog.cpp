@@ -23,10 +23,10 @@
 #include "UiTestSupport.h"
 #include "core/editorCore.h"
 #include "sprite/TSpriteFile.h"
-#include "ui/TfrmFileDialog.h"
-#include "ui/TfrmFileProperties.h"
-#include "ui/TfrmMain.h"
-#include "ui/TfrmNewFile.h"
+#include "ui/windows/TfrmFileDialog.h"
+#include "ui/windows/TfrmFileProperties.h"
+#include "ui/windows/TfrmMain.h"
+#include "ui/windows/TfrmNewFile.h"
 
 using tess::TfrmFileDialog;
 using tess::TMsgIcon;

@@ -18,9 +18,9 @@
 #include "UiTestSupport.h"
 #include "image/PNG.h"
 #include "sprite/TSpriteFile.h"
-#include "ui/SpriteListModel.h"
-#include "ui/TfrmFileDialog.h"
-#include "ui/TfrmNewFile.h"
+#include "ui/views/SpriteListModel.h"
+#include "ui/windows/TfrmFileDialog.h"
+#include "ui/windows/TfrmNewFile.h"
 
 using tess::TMsgIcon;
 using tess::TSprLayout;

@@ -20,11 +20,11 @@
 
 #include "UiTestSupport.h"
 #include "ui/EditorStartup.h"
-#include "ui/SpriteListModel.h"
-#include "ui/TfrmAbout.h"
-#include "ui/TfrmFileDialog.h"
-#include "ui/TfrmFileProperties.h"
-#include "ui/TfrmNewFile.h"
+#include "ui/views/SpriteListModel.h"
+#include "ui/windows/TfrmAbout.h"
+#include "ui/windows/TfrmFileDialog.h"
+#include "ui/windows/TfrmFileProperties.h"
+#include "ui/windows/TfrmNewFile.h"
 
 using tess::TMsgIcon;
 using tess::testing::EditorFixture;

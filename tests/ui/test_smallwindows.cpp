@@ -17,12 +17,12 @@
 
 #include "UiTestSupport.h"
 #include "core/editorCore.h"
-#include "ui/EditHistory.h"
-#include "ui/TfrmAbout.h"
-#include "ui/TfrmFileDialog.h"
-#include "ui/TfrmFileProperties.h"
-#include "ui/TfrmMain.h"
-#include "ui/TfrmNewFile.h"
+#include "ui/commands/EditHistory.h"
+#include "ui/windows/TfrmAbout.h"
+#include "ui/windows/TfrmFileDialog.h"
+#include "ui/windows/TfrmFileProperties.h"
+#include "ui/windows/TfrmMain.h"
+#include "ui/windows/TfrmNewFile.h"
 
 using tess::TfrmAbout;
 using tess::TfrmFileProperties;

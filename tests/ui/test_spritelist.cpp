@@ -15,8 +15,8 @@
 
 #include "UiTestSupport.h"
 #include "bitmap/TBitmap32.h"
-#include "ui/SpriteDelegate.h"
-#include "ui/SpriteListModel.h"
+#include "ui/views/SpriteDelegate.h"
+#include "ui/views/SpriteListModel.h"
 
 using tess::TMsgIcon;
 using tess::testing::EditorFixture;

@@ -22,11 +22,11 @@
 #include "bitmap/TBitmap32.h"
 #include "image/PNG.h"
 #include "sprite/TSpriteFile.h"
-#include "ui/BulkCommands.h"
-#include "ui/EditHistory.h"
-#include "ui/SpriteListModel.h"
-#include "ui/StatusLine.h"
-#include "ui/TfrmFileDialog.h"
+#include "ui/commands/BulkCommands.h"
+#include "ui/commands/EditHistory.h"
+#include "ui/views/SpriteListModel.h"
+#include "ui/windows/StatusLine.h"
+#include "ui/windows/TfrmFileDialog.h"
 
 using tess::TBitmap32;
 using tess::TColor32;

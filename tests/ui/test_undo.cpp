@@ -27,11 +27,11 @@
 #include "core/spriteDocument.h"
 #include "image/PNG.h"
 #include "sprite/TSpriteFile.h"
-#include "ui/EditCommands.h"
-#include "ui/EditHistory.h"
-#include "ui/SpriteListModel.h"
-#include "ui/StatusLine.h"
-#include "ui/TfrmFileDialog.h"
+#include "ui/commands/EditCommands.h"
+#include "ui/commands/EditHistory.h"
+#include "ui/views/SpriteListModel.h"
+#include "ui/windows/StatusLine.h"
+#include "ui/windows/TfrmFileDialog.h"
 
 using tess::PackColor32;
 using tess::TBitmap32;

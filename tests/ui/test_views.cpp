@@ -34,14 +34,14 @@
 #include "UiTestSupport.h"
 #include "bitmap/TBitmap32.h"
 #include "sprite/TSpriteFile.h"
-#include "ui/SpriteDelegate.h"
-#include "ui/SpriteListModel.h"
-#include "ui/SpritePainting.h"
-#include "ui/SpriteSheetView.h"
-#include "ui/TfrmFileDialog.h"
-#include "ui/TfrmPreview.h"
-#include "ui/TfrmSpriteSheet.h"
-#include "ui/ViewPlacement.h"
+#include "ui/views/SpriteDelegate.h"
+#include "ui/views/SpriteListModel.h"
+#include "ui/views/SpritePainting.h"
+#include "ui/views/SpriteSheetView.h"
+#include "ui/windows/TfrmFileDialog.h"
+#include "ui/windows/TfrmPreview.h"
+#include "ui/windows/TfrmSpriteSheet.h"
+#include "ui/windows/ViewPlacement.h"
 
 using tess::PackColor32;
 using tess::TColor32;

@@ -14,9 +14,9 @@
 #include "bitmap/TBitmap32.h"
 #include "image/PNG.h"
 #include "sprite/TSpriteFile.h"
-#include "ui/EditHistory.h"
-#include "ui/SpriteListModel.h"
-#include "ui/TfrmMain.h"
+#include "ui/commands/EditHistory.h"
+#include "ui/views/SpriteListModel.h"
+#include "ui/windows/TfrmMain.h"
 
 using tess::TColor32;
 using tess::testing::EditorFixture;
