@@ -11,6 +11,9 @@
 
 namespace tess::assets {
 
+// Errors in this layer: every read returns false (or nullptr) with the reason, naming the file,
+// in `reason`.
+
 // A client's sprites by ID. Opening reads the catalog only; a sheet is read and decoded when a
 // sprite of it is first wanted, and the few sheets used last stay decoded.
 //

@@ -9,6 +9,9 @@
 
 namespace tess {
 
+// Errors in this layer: the pixel operations cannot fail. Making room for pixels throws
+// std::bad_alloc, and nothing here throws anything else.
+
 enum TDrawMode : std::uint8_t { dmOpaque = 0, dmBlend = 1, dmCustom = 2, dmTransparent = 3 };
 
 // A rectangle of TColor32 pixels, row-major from the top row, in one contiguous block of plain

@@ -15,6 +15,9 @@
 
 namespace tess::cli {
 
+// Errors in this layer: a subcommand reports each problem with error() or note() and returns its
+// exit status; an exception that still escapes one is reported as an error with status 2.
+
 // Exit statuses, as diff and cmp have them.
 enum TExit : int { kExitOk = 0, kExitNegative = 1, kExitTrouble = 2 };
 

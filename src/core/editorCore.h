@@ -10,6 +10,11 @@
 
 namespace tess {
 
+// Errors in this layer: an operation that fails returns false ([[nodiscard]]) after telling the
+// user through the host in the program's own words, and leaves the open file as it was. Why it
+// failed stays readable beside it (spriteFile.errorString(), catalogError()) for the status line
+// and a box's details.
+
 // The main window's base title.
 inline constexpr const char* appTitle = "Tessaline";
 

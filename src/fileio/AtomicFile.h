@@ -9,6 +9,9 @@
 
 namespace tess {
 
+// Errors in this layer: a write that fails throws std::runtime_error with a text that names the
+// file and the cause, and the file on disk is then as it was.
+
 // Writes `size` bytes to `path` so that the file on disk is, at every moment, either the old
 // file byte for byte or the new one: the bytes go to a temporary file in the same folder, are
 // flushed to the disk, and the temporary file is renamed over the target. On any failure the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -62,14 +63,18 @@ bool loadImageFile(const std::string& fileName, TBitmap32& bitmap, ImportAlpha a
     }
     if (kind != ImageKind::bmp) return fail(false, "not a PNG or BMP image");
     bmp = file.readAll();
-  } catch (const std::runtime_error& unreadable) {
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& unreadable) {
     // A file that cannot be read says nothing about its kind; its name says what it was meant
     // to be.
     return fail(imageKindFromName(fileName) == ImageKind::bmp, unreadable.what());
   }
   try {
     loadBmpBytes(bitmap, bmp);
-  } catch (const std::runtime_error& broken) {
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& broken) {
     return fail(true, broken.what());
   }
   keyOutMagenta(bitmap);

@@ -9,6 +9,11 @@
 
 namespace tess {
 
+// Errors in this layer: the calls the editor and the command line make (loadImageFile,
+// loadPngFile, savePngFile) return false with the reason beside it and throw nothing but
+// std::bad_alloc. The decoders underneath them throw std::runtime_error with the reason, which
+// those calls turn into their result.
+
 enum class ImageKind { png, bmp, unknown };
 
 // What the first bytes of a file say it is: the PNG signature, or "BM".

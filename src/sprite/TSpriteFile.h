@@ -13,6 +13,11 @@
 
 namespace tess {
 
+// Errors in this layer: a load or a save returns false ([[nodiscard]]) and keeps its reason in
+// errorString(); one record read alone (readSprite) gives nullptr with its reason in `why`. The
+// boxes a failure shows go through the host. Reading past the end of a stream throws EReadError,
+// and every exception inside a load or a save becomes its false.
+
 class IEditorHost;
 
 // Progress listener: called with (id, total) after each sprite of a load or save.

@@ -8,6 +8,10 @@
 
 namespace tess {
 
+// Errors in this layer: a handler turns what the layers below report into the program's boxes,
+// word for word, and puts the reason they gave on the status line or in a box's details; an
+// exception that escapes a handler reaches reportError as the general error report.
+
 class TfrmMain;
 
 // The editor's window-system services for the plain-C++ layers.
