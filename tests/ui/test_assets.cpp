@@ -16,9 +16,12 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "UiTestSupport.h"
@@ -154,12 +157,40 @@ QString statusSummary(const EditorFixture& f) {
 }
 
 // Where the grid paints pixel (x, y) of the sprite in `row`.
-QPoint spritePixelAt(const TfrmAssets& window, int row, int width, int height, int x, int y) {
-  const QRect cell = window.grid->visualRect(window.model->index(row));
-  const int side = tess::TAssetsGridView::kSquare;
-  const QPoint square(cell.left() + (cell.width() - side) / 2,
-                      cell.top() + tess::TAssetsGridView::kMargin);
-  return square + QPoint((side - width) / 2 + x, (side - height) / 2 + y);
+// Where `sprite` shows inside `cell` of `shown`: the top-left point at which every opaque pixel
+// of it (every fifth column, every seventh row) is on screen exactly, found by looking, not by
+// the grid's own arithmetic. Null when it shows nowhere in the cell; `checked` counts the pixels
+// compared.
+std::optional<QPoint> whereShown(const QImage& shown, const QRect& cell, const TBitmap32& sprite,
+                                 int& checked) {
+  std::vector<std::pair<QPoint, QRgb>> probes;
+  for (int y = 0; y < sprite.Height(); y += 7) {
+    for (int x = 0; x < sprite.Width(); x += 5) {
+      const tess::TColor32 pixel = sprite.GetPixel(x, y);
+      if (pixel >> 24 == 0xFF) probes.emplace_back(QPoint(x, y), static_cast<QRgb>(pixel));
+    }
+  }
+  checked = static_cast<int>(probes.size());
+  for (int top = cell.top(); top + sprite.Height() <= cell.bottom() + 1; ++top) {
+    for (int left = cell.left(); left + sprite.Width() <= cell.right() + 1; ++left) {
+      const bool all = std::all_of(probes.begin(), probes.end(), [&](const auto& probe) {
+        return shown.pixel(QPoint(left, top) + probe.first) == probe.second;
+      });
+      if (all) return QPoint(left, top);
+    }
+  }
+  return std::nullopt;
+}
+
+// The smallest rectangle within `area` that holds every pixel of `colour`.
+QRect boundsOf(const QImage& image, const QRect& area, QColor colour) {
+  QRect bounds;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (QColor(image.pixel(x, y)) == colour) bounds |= QRect(x, y, 1, 1);
+    }
+  }
+  return bounds;
 }
 
 }  // namespace
@@ -187,17 +218,15 @@ class AssetsTest : public QObject {
     for (const int row : {0, 6, 9}) {
       TBitmap32 sprite;
       QVERIFY(store.spriteImage(kIds[row], sprite, reason));
+      const QRect cell = window.grid->visualRect(window.model->index(row));
       int checked = 0;
-      for (int y = 0; y < sprite.Height(); y += 7) {
-        for (int x = 0; x < sprite.Width(); x += 5) {
-          const tess::TColor32 pixel = sprite.GetPixel(x, y);
-          if (pixel >> 24 != 0xFF) continue;
-          const QPoint at = spritePixelAt(window, row, sprite.Width(), sprite.Height(), x, y);
-          QCOMPARE(shown.pixel(at), static_cast<QRgb>(pixel));
-          ++checked;
-        }
-      }
+      const std::optional<QPoint> at = whereShown(shown, cell, sprite, checked);
       QVERIFY(checked > 10);
+      QVERIFY2(at, qPrintable(QStringLiteral("sprite of row %1 not shown in its cell").arg(row)));
+      // Centred across the cell, and in the 64x64 square that starts 4 pixels below its top.
+      const QRect placed(*at, QSize(sprite.Width(), sprite.Height()));
+      QVERIFY(std::abs((placed.left() - cell.left()) - (cell.right() - placed.right())) <= 1);
+      QVERIFY(std::abs((placed.top() + placed.bottom()) / 2 - (cell.top() + 4 + 32)) <= 1);
     }
 
     // Another client in the same window.
@@ -379,10 +408,12 @@ class AssetsTest : public QObject {
     TfrmAssets& reopened = openAssets(f, folder);
     const QImage shown = reopened.grid->viewport()->grab().toImage();
     QCOMPARE(reopened.grid->unreadableSheets(), std::size_t{1});
+    // A 64x64 red frame, 4 pixels below the top of the cell and centred across it.
     const QRect cell = reopened.grid->visualRect(reopened.model->index(5));
-    const QPoint corner(cell.left() + (cell.width() - tess::TAssetsGridView::kSquare) / 2,
-                        cell.top() + tess::TAssetsGridView::kMargin);
-    QCOMPARE(QColor(shown.pixel(corner)), QColor(0xD0, 0x20, 0x20));
+    const QRect frame = boundsOf(shown, cell, QColor(0xD0, 0x20, 0x20));
+    QCOMPARE(frame.size(), QSize(64, 64));
+    QCOMPARE(frame.top(), cell.top() + 4);
+    QVERIFY(std::abs((frame.left() - cell.left()) - (cell.right() - frame.right())) <= 1);
     f.host.clearMessages();
     selectIds(reopened, {1, 100});
     reopened.btnAddClick();
