@@ -22,6 +22,7 @@
 #include "bitmap/TBitmap32.h"
 #include "image/PNG.h"
 #include "sprite/TSpriteFile.h"
+#include "support/Unprivileged.h"
 #include "ui/commands/BulkCommands.h"
 #include "ui/commands/EditHistory.h"
 #include "ui/views/SpriteListModel.h"
@@ -188,6 +189,36 @@ class StatusLineTest : public QObject {
     QVERIFY2(QString::fromStdString(f.host.lastText()).startsWith(expected),
              f.host.lastText().c_str());
     QCOMPARE(statusOf(f).first(), "Exported 0 PNG files to " + QDir::toNativeSeparators(missing));
+  }
+
+  // A folder the user may not write into: one box with the system's reason, nothing written.
+  // The export runs as an unprivileged user, for whom the folder's read-only mark counts.
+  void exportIntoAReadOnlyFolderSaysWhy() {
+    EditorFixture f;
+    QVERIFY(f.openTestFile(4));
+    selectRows(f, 0, 3);
+    const QString locked = f.path("locked");
+    QVERIFY(QDir().mkpath(locked));
+    const auto everyoneReads = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                               QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                               QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(f.dir(), everyoneReads | QFileDevice::WriteOwner));
+    QVERIFY(QFile::setPermissions(locked, everyoneReads));
+    f.chooser.folderAnswers.push_back(locked);
+    const int outcome = tess::testing::runUnprivileged([&] {
+      f.main->Export1Click();
+      const QString box = QString::fromStdString(f.host.lastText());
+      const QString expected = "Cannot write to " + QDir::toNativeSeparators(locked) + ": ";
+      if (f.host.messages.size() != 1) return 1;
+      if (!box.startsWith(expected) || box.size() == expected.size()) return 2;
+      if (statusOf(f).value(0) != "Exported 0 PNG files to " + QDir::toNativeSeparators(locked)) {
+        return 3;
+      }
+      return 0;
+    });
+    QFile::setPermissions(locked, everyoneReads | QFileDevice::WriteOwner);
+    QCOMPARE(outcome, 0);
+    QVERIFY(QDir(locked).isEmpty());
   }
 
   // Why an image could not be read reaches the user from Add and both Replaces: the boxes keep
