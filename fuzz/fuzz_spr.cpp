@@ -23,7 +23,7 @@ using tess::fuzz::require;
 // An all-transparent image saves as an empty record and so reloads as an empty sprite.
 bool showsNothing(const TSprite& sprite) {
   if (sprite.isDUmmy) return true;
-  const tess::TColor32* const pixels = sprite.bitmap->FBits();
+  const tess::TColor32* const pixels = sprite.image()->FBits();
   for (int i = 0; i < 32 * 32; ++i) {
     if (tess::AlphaOf(pixels[i]) != 0) return false;
   }
@@ -32,8 +32,8 @@ bool showsNothing(const TSprite& sprite) {
 
 bool samePicture(const TSprite& a, const TSprite& b) {
   if (showsNothing(a) || showsNothing(b)) return showsNothing(a) && showsNothing(b);
-  const tess::TColor32* const left = a.bitmap->FBits();
-  const tess::TColor32* const right = b.bitmap->FBits();
+  const tess::TColor32* const left = a.image()->FBits();
+  const tess::TColor32* const right = b.image()->FBits();
   for (int i = 0; i < 32 * 32; ++i) {
     if (left[i] != right[i]) return false;
   }
@@ -48,12 +48,12 @@ void checkLoaded(const TSpriteFile& file, std::int64_t declaredCount, tess::TSpr
     const TSprite& sprite = *file.Sprites[k];
     require(sprite.ID() == static_cast<std::int32_t>(k + 1), "sprite IDs follow positions");
     if (sprite.isDUmmy) {
-      require(!sprite.bitmap, "an empty sprite from disk has no image");
+      require(!sprite.image(), "an empty sprite from disk has no image");
       continue;
     }
-    require(sprite.bitmap && sprite.bitmap->Width() == 32 && sprite.bitmap->Height() == 32,
+    require(sprite.image() && sprite.image()->Width() == 32 && sprite.image()->Height() == 32,
             "a sprite from disk is 32x32");
-    const tess::TColor32* const pixels = sprite.bitmap->FBits();
+    const tess::TColor32* const pixels = sprite.image()->FBits();
     for (int i = 0; i < 32 * 32; ++i) {
       const std::uint8_t alpha = tess::AlphaOf(pixels[i]);
       require((alpha != 0 && (layout.alpha || alpha == 0xFF)) ||

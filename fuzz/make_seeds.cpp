@@ -60,9 +60,9 @@ void putLe32(Bytes& out, std::uint32_t value) {
 std::unique_ptr<tess::TSprite> spriteFrom(const std::array<tess::TColor32, 1024>& pixels) {
   auto sprite = std::make_unique<tess::TSprite>();
   sprite->isDUmmy = false;
-  sprite->bitmap = std::make_unique<tess::TBitmap32>();
-  sprite->bitmap->SetSize(32, 32);
-  std::copy(pixels.begin(), pixels.end(), sprite->bitmap->FBits());
+  sprite->setImage(std::make_unique<tess::TBitmap32>());
+  sprite->editImage()->SetSize(32, 32);
+  std::copy(pixels.begin(), pixels.end(), sprite->editImage()->FBits());
   return sprite;
 }
 

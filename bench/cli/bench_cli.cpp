@@ -58,9 +58,9 @@ std::unique_ptr<tess::TSprite> makeSprite(std::size_t i, std::mt19937& random) {
   const int kind = static_cast<int>(i % 8);
   if (kind == 0) return sprite;
   sprite->isDUmmy = false;
-  sprite->bitmap = std::make_unique<tess::TBitmap32>();
-  sprite->bitmap->SetSizeAndFill(32, 32, tess::clTransparentWhite32);
-  tess::TColor32* const pixels = sprite->bitmap->FBits();
+  sprite->setImage(std::make_unique<tess::TBitmap32>());
+  sprite->editImage()->SetSizeAndFill(32, 32, tess::clTransparentWhite32);
+  tess::TColor32* const pixels = sprite->editImage()->FBits();
   const int cx = static_cast<int>(random() % 32);
   const int cy = static_cast<int>(random() % 32);
   const int r = 6 + static_cast<int>(random() % 10);

@@ -56,9 +56,9 @@ std::unique_ptr<TSprite> makeSprite(Shape shape, std::mt19937& random) {
   auto sprite = std::make_unique<TSprite>();
   if (shape == Shape::Empty) return sprite;
   sprite->isDUmmy = false;
-  sprite->bitmap = std::make_unique<tess::TBitmap32>();
-  sprite->bitmap->SetSize(32, 32);
-  TColor32* const pixels = sprite->bitmap->FBits();
+  sprite->setImage(std::make_unique<tess::TBitmap32>());
+  sprite->editImage()->SetSize(32, 32);
+  TColor32* const pixels = sprite->editImage()->FBits();
   const unsigned seed = random();
   const double cx = 14 + static_cast<int>(random() % 5);
   const double cy = 14 + static_cast<int>(random() % 5);

@@ -21,9 +21,9 @@ inline std::unique_ptr<TSprite> gradientSprite(std::int32_t id, bool withPicture
   sprite->setID(id);
   if (!withPicture || id % 7 == 0) return sprite;
   sprite->isDUmmy = false;
-  sprite->bitmap = std::make_unique<TBitmap32>();
-  sprite->bitmap->SetSize(32, 32);
-  TColor32* bits = sprite->bitmap->FBits();
+  sprite->setImage(std::make_unique<TBitmap32>());
+  sprite->editImage()->SetSize(32, 32);
+  TColor32* bits = sprite->editImage()->FBits();
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
       const bool border = x < 2 || y < 2 || x > 29 || y > 29;

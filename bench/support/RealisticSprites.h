@@ -86,9 +86,9 @@ inline std::unique_ptr<TSprite> makeRealisticSprite(std::int32_t id) {
   sprite->setID(id);
   if (realisticSpriteIsEmpty(id)) return sprite;
   sprite->isDUmmy = false;
-  sprite->bitmap = std::make_unique<TBitmap32>();
-  sprite->bitmap->SetSize(32, 32);
-  drawRealisticShape(id, sprite->bitmap->FBits());
+  sprite->setImage(std::make_unique<TBitmap32>());
+  sprite->editImage()->SetSize(32, 32);
+  drawRealisticShape(id, sprite->editImage()->FBits());
   return sprite;
 }
 

@@ -53,9 +53,9 @@ void fill(tess::TEditorCore& core, int count) {
     if (id % 10 != 0) {
       const int look = id % 7 == 0 ? id / 7 : id;
       sprite->isDUmmy = false;
-      sprite->bitmap = std::make_unique<tess::TBitmap32>();
-      sprite->bitmap->SetSizeAndFill(32, 32, 0xFF000000u | static_cast<std::uint32_t>(look));
-      sprite->bitmap->FBits()[look % 1024] = 0xFF00FF00u;
+      sprite->setImage(std::make_unique<tess::TBitmap32>());
+      sprite->editImage()->SetSizeAndFill(32, 32, 0xFF000000u | static_cast<std::uint32_t>(look));
+      sprite->editImage()->FBits()[look % 1024] = 0xFF00FF00u;
     }
     sprites.push_back(std::move(sprite));
   }

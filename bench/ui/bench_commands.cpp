@@ -43,9 +43,9 @@ std::unique_ptr<tess::TSprite> makeSprite(std::int32_t id) {
   auto sprite = std::make_unique<tess::TSprite>();
   sprite->setID(id);
   sprite->isDUmmy = false;
-  sprite->bitmap = std::make_unique<tess::TBitmap32>();
-  sprite->bitmap->SetSizeAndFill(32, 32,
-                                 tess::PackColor32(static_cast<std::uint8_t>(id), 40, 80, 255));
+  sprite->setImage(std::make_unique<tess::TBitmap32>());
+  sprite->editImage()->SetSizeAndFill(
+      32, 32, tess::PackColor32(static_cast<std::uint8_t>(id), 40, 80, 255));
   return sprite;
 }
 

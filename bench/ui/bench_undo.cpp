@@ -43,9 +43,9 @@ class Editor {
       auto sprite = std::make_unique<tess::TSprite>();
       sprite->setID(id);
       sprite->isDUmmy = false;
-      sprite->bitmap = std::make_unique<tess::TBitmap32>();
-      sprite->bitmap->SetSizeAndFill(32, 32,
-                                     tess::PackColor32(static_cast<std::uint8_t>(id), 40, 80, 255));
+      sprite->setImage(std::make_unique<tess::TBitmap32>());
+      sprite->editImage()->SetSizeAndFill(
+          32, 32, tess::PackColor32(static_cast<std::uint8_t>(id), 40, 80, 255));
       core.spriteFile.Sprites.push_back(std::move(sprite));
     }
     core.spriteFile.loaded = true;

@@ -67,9 +67,9 @@ std::unique_ptr<tess::TSprite> makeRandomSprite(std::int32_t id) {
   sprite->setID(id);
   if (id % 17 == 0) return sprite;
   sprite->isDUmmy = false;
-  sprite->bitmap = std::make_unique<tess::TBitmap32>();
-  sprite->bitmap->SetSize(32, 32);
-  tess::TColor32* bits = sprite->bitmap->FBits();
+  sprite->setImage(std::make_unique<tess::TBitmap32>());
+  sprite->editImage()->SetSize(32, 32);
+  tess::TColor32* bits = sprite->editImage()->FBits();
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
       const int distance = std::abs(x - 16) + std::abs(y - 16);

@@ -133,7 +133,7 @@ bool writeWithAssetSprites(const TSpriteFile& file, const TAssetStore& store,
           sprIds.reserve(parts[i].size());
           for (auto& image : parts[i]) {
             tile.isDUmmy = !image;
-            tile.bitmap = std::move(image);
+            tile.setImage(std::move(image));
             writer.add(tile);
             sprIds.push_back(next++);
           }
@@ -187,7 +187,7 @@ bool assembleSprSprites(const TSpriteFile& file, std::span<const std::int32_t> i
         reason = "has no sprite " + std::to_string(ids[at + k]);
         return false;
       }
-      tiles[k] = !sprite->isDUmmy && sprite->bitmap ? sprite->bitmap.get() : nullptr;
+      tiles[k] = !sprite->isDUmmy ? sprite->image() : nullptr;
     }
     result.push_back(assembleFromTiles(tiles, cellWidth(type), cellHeight(type)));
   }

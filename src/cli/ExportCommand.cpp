@@ -92,7 +92,7 @@ int exportSheet(TCliContext& context, const TOpenedFile& opened,
   tiles.reserve(ids.size());
   for (const std::int32_t id : ids) {
     const TSprite* const sprite = opened.file->GetSpriteByID(id);
-    tiles.push_back(sprite && !sprite->isDUmmy && sprite->bitmap ? sprite->bitmap.get() : nullptr);
+    tiles.push_back(sprite && !sprite->isDUmmy ? sprite->image() : nullptr);
   }
   try {
     const TBitmap32 sheet = assembleSheet(tiles, columns);
@@ -113,7 +113,7 @@ int exportFiles(TCliContext& context, const TOpenedFile& opened,
   std::vector<std::string> paths;
   for (const std::int32_t id : ids) {
     const TSprite* const sprite = opened.file->GetSpriteByID(id);
-    if (!sprite || sprite->isDUmmy || !sprite->bitmap) continue;
+    if (!sprite || sprite->isDUmmy || !sprite->hasImage()) continue;
     sprites.push_back(sprite);
     paths.push_back(inFolder(folder, std::to_string(id) + ".png"));
   }
@@ -126,7 +126,7 @@ int exportFiles(TCliContext& context, const TOpenedFile& opened,
   for (std::size_t i = 0; i < sprites.size(); ++i) {
     // Exported sprites can always be written again, so, as in the editor, they are not flushed
     // to the disk one by one.
-    if (!writePng(context, *sprites[i]->bitmap, paths[i], false)) return kExitTrouble;
+    if (!writePng(context, *sprites[i]->image(), paths[i], false)) return kExitTrouble;
     progress.step(static_cast<std::int32_t>(i + 1), static_cast<std::int32_t>(sprites.size()));
   }
   context.print(folder + ": " + std::to_string(sprites.size()) + " sprites exported");

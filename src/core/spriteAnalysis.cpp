@@ -51,11 +51,11 @@ bool sameImage(const TColor32* a, const TColor32* b) noexcept {
 }
 
 const TColor32* imageOf(const TSprite& sprite) noexcept {
-  if (sprite.isDUmmy || !sprite.bitmap || sprite.bitmap->Width() != kSpriteSide ||
-      sprite.bitmap->Height() != kSpriteSide) {
+  const TBitmap32* const image = sprite.image();
+  if (sprite.isDUmmy || !image || image->Width() != kSpriteSide || image->Height() != kSpriteSide) {
     return nullptr;
   }
-  return sprite.bitmap->FBits();
+  return image->FBits();
 }
 
 }  // namespace

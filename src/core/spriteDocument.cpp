@@ -79,9 +79,9 @@ std::vector<std::unique_ptr<TSprite>> TSpriteDocument::takeLast(std::size_t coun
 TSpriteImage TSpriteDocument::swapImage(std::int32_t id, TSpriteImage image) {
   TSprite* const target = sprite(id);
   if (!target) return image;
-  TSpriteImage old{std::move(target->bitmap), target->isDUmmy};
-  target->bitmap = std::move(image.bitmap);
-  target->isDUmmy = image.isDUmmy || !target->bitmap;
+  const bool wasEmpty = target->isDUmmy;
+  TSpriteImage old{target->setImage(std::move(image.bitmap)), wasEmpty};
+  target->isDUmmy = image.isDUmmy || !target->hasImage();
   FFile.noteInPlaceEdit();
   notify(onSpritesChanged, id, 1);
   return old;
@@ -94,7 +94,7 @@ std::vector<TFlagChange> TSpriteDocument::setEmptyFlags(std::span<const TFlagCha
     TSprite* const target = sprite(change.id);
     if (!target) continue;
     old.push_back({change.id, target->isDUmmy});
-    target->isDUmmy = change.isDUmmy || !target->bitmap;
+    target->isDUmmy = change.isDUmmy || !target->hasImage();
   }
   if (!old.empty()) FFile.noteInPlaceEdit();
   notifyRuns(onSpritesChanged, old);

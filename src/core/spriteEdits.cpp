@@ -33,27 +33,28 @@ std::string transparentNote(const std::string& name, const TBitmap32& image) {
 std::unique_ptr<TSprite> spriteWithImage(std::unique_ptr<TBitmap32> image) {
   auto sprite = std::make_unique<TSprite>();
   sprite->isDUmmy = false;
-  sprite->bitmap = std::move(image);
+  sprite->setImage(std::move(image));
   return sprite;
 }
 
 std::unique_ptr<TSprite> copySprite(const TSprite& source, TDrawMode sourceMode) {
   auto copy = std::make_unique<TSprite>();
-  copy->isDUmmy = source.isDUmmy || !source.bitmap;
+  copy->isDUmmy = source.isDUmmy || !source.hasImage();
   if (copy->isDUmmy) return copy;
-  copy->bitmap = std::make_unique<TBitmap32>();
-  TBitmap32& image = *copy->bitmap;
-  if (sourceMode == dmOpaque && source.bitmap->Width() == kSpriteSide &&
-      source.bitmap->Height() == kSpriteSide) {
+  copy->setImage(std::make_unique<TBitmap32>());
+  TBitmap32& image = *copy->editImage();
+  const TBitmap32& sourceImage = *source.image();
+  if (sourceMode == dmOpaque && sourceImage.Width() == kSpriteSide &&
+      sourceImage.Height() == kSpriteSide) {
     // An exact copy of every pixel needs no fill first.
     image.SetSizeForOverwrite(kSpriteSide, kSpriteSide);
-    std::copy_n(source.bitmap->FBits(), image.pixelCount(), image.FBits());
+    std::copy_n(sourceImage.FBits(), image.pixelCount(), image.FBits());
     return copy;
   }
   image.SetSizeAndFill(kSpriteSide, kSpriteSide, clTransparentWhite32);
   // Draw takes the mode from its source. The image is lent the mode for the one call and gets its
   // own back at once; Draw cannot throw, so nothing can leave it changed.
-  auto& sourceBitmap = const_cast<TBitmap32&>(*source.bitmap);
+  auto& sourceBitmap = const_cast<TBitmap32&>(sourceImage);
   const TDrawMode own = sourceBitmap.DrawMode;
   sourceBitmap.DrawMode = sourceMode;
   image.Draw(0, 0, &sourceBitmap);

@@ -38,7 +38,7 @@ inline constexpr std::size_t kSpriteImageBytes = kSpriteSide * kSpriteSide * siz
 // The empty flag Clear gives a sprite: one with an image toggles between shown and hidden, one
 // without stays empty.
 [[nodiscard]] inline bool clearedFlag(const TSprite& sprite) noexcept {
-  return sprite.bitmap ? !sprite.isDUmmy : true;
+  return sprite.hasImage() ? !sprite.isDUmmy : true;
 }
 
 }  // namespace tess

@@ -436,7 +436,7 @@ void TSprite::writeSprite(std::int32_t id, TSprLayout layout, TNStream& stream, 
     stream.seek(recordAt);
     return;
   }
-  if (!bitmap || bitmap->Width() != kSpriteSide || bitmap->Height() != kSpriteSide) {
+  if (!FImage || FImage->Width() != kSpriteSide || FImage->Height() != kSpriteSide) {
     throw std::logic_error("Sprite " + std::to_string(id) + " has no 32x32 image");
   }
   if (recordAt > std::numeric_limits<std::uint32_t>::max()) {
@@ -448,7 +448,7 @@ void TSprite::writeSprite(std::int32_t id, TSprLayout layout, TNStream& stream, 
   // The whole record is encoded before the host runs the pending events of its run pairs: a
   // command run from there may change or free this sprite, and `this` is not touched after.
   std::size_t runPairs = 0;
-  const TColor32* const pixels = bitmap->FBits();
+  const TColor32* const pixels = FImage->FBits();
   const bool fast = useFastLoops(path);
   const TColor32 raise = alpha == TSprSavedAlpha::Opaque ? 0xFF000000u : 0u;
   stream.writeInPlace(kSpriteRecordRoom, [&](std::uint8_t* record) {
@@ -461,7 +461,7 @@ void TSprite::writeSprite(std::int32_t id, TSprLayout layout, TNStream& stream, 
 std::size_t encodeSpriteRecord(const TSprite& sprite, TSprLayout layout, std::uint8_t* record,
                                TSprSavedAlpha alpha, TSprCodecPath path) {
   if (sprite.isDUmmy) return 0;
-  const TBitmap32* const image = sprite.bitmap.get();
+  const TBitmap32* const image = sprite.image();
   if (!image || image->Width() != kSpriteSide || image->Height() != kSpriteSide) {
     throw std::logic_error("Sprite " + std::to_string(sprite.ID()) + " has no 32x32 image");
   }
@@ -524,9 +524,10 @@ std::unique_ptr<TSprite> decodeSprite(std::int32_t id, TSprLayout layout, const 
   sprite->isDUmmy = span.kind == TRecordSpan::Kind::Empty;
   if (sprite->isDUmmy) return sprite;
 
-  sprite->bitmap = std::make_unique<TBitmap32>();
-  sprite->bitmap->SetSizeForOverwrite(kSpriteSide, kSpriteSide, pool);
-  TColor32* const pixels = sprite->bitmap->FBits();
+  auto image = std::make_unique<TBitmap32>();
+  image->SetSizeForOverwrite(kSpriteSide, kSpriteSide, pool);
+  TColor32* const pixels = image->FBits();
+  static_cast<void>(sprite->setImage(std::move(image)));
   const bool fast = useFastLoops(path);
   const bool decoded = layout.alpha ? decodeRecord<4>(data, size, span, pixels, fast)
                                     : decodeRecord<3>(data, size, span, pixels, fast);

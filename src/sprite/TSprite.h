@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "bitmap/TBitmap32.h"
 #include "sprite/TSprLayout.h"
@@ -29,8 +30,18 @@ class TSprite {
   std::int32_t ID() const noexcept { return _ID; }
   void setID(std::int32_t id) noexcept { _ID = id; }
 
-  // The 32x32 image, or none. A sprite that is not empty always has one of exactly 32x32.
-  std::unique_ptr<TBitmap32> bitmap;
+  // The image, every access to which goes through these: a sprite that is not empty always has
+  // one of exactly 32x32; an empty one may keep a hidden one (a cleared sprite) or have none.
+  bool hasImage() const noexcept { return FImage != nullptr; }
+  // The image to look at, or nullptr.
+  const TBitmap32* image() const noexcept { return FImage.get(); }
+  // The image to change in place, or nullptr.
+  TBitmap32* editImage() noexcept { return FImage.get(); }
+  // Gives the sprite `image` (nullptr: none) and hands back the one it had.
+  std::unique_ptr<TBitmap32> setImage(std::unique_ptr<TBitmap32> image) noexcept {
+    FImage.swap(image);
+    return image;
+  }
   // The sprite is empty: saved as table entry 0 with no record, and listed without its image.
   // An empty sprite may keep a hidden bitmap (a cleared sprite).
   bool isDUmmy = true;
@@ -47,6 +58,7 @@ class TSprite {
                    TSprCodecPath path, TSprSavedAlpha alpha) const;
 
   std::int32_t _ID = 0;
+  std::unique_ptr<TBitmap32> FImage;
 };
 
 // The record a sprite file keeps for `sprite` in `layout` (colour key, data size and run pairs),

@@ -211,7 +211,7 @@ TEST_F(SprRoundTrip, SprToSheetsToSprGivesTheSameTilesInTheSameOrder) {
       auto sprite = std::make_unique<TSprite>();
       sprite->setID(i + 1);
       if (i % 5 != 3) {
-        sprite->bitmap = std::make_unique<TBitmap32>(patternPicture(32, 32, i));
+        sprite->setImage(std::make_unique<TBitmap32>(patternPicture(32, 32, i)));
         sprite->isDUmmy = false;
       }
       source.Sprites.push_back(std::move(sprite));
@@ -237,7 +237,7 @@ TEST_F(SprRoundTrip, SprToSheetsToSprGivesTheSameTilesInTheSameOrder) {
       const TSprite& out = *target.Sprites[i];
       ASSERT_EQ(out.isDUmmy, in.isDUmmy) << i;
       if (!in.isDUmmy) {
-        EXPECT_TRUE(samePixels(*out.bitmap, *in.bitmap)) << i;
+        EXPECT_TRUE(samePixels(*out.image(), *in.image())) << i;
       }
     }
     ASSERT_EQ(imported.map.size(), 7u);

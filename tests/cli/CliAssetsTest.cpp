@@ -59,7 +59,7 @@ class CliAssetsTest : public ::testing::Test {
       auto sprite = std::make_unique<TSprite>();
       sprite->setID(static_cast<std::int32_t>(file.Sprites.size() + 1));
       if (pattern != 0) {
-        sprite->bitmap = patternImage(pattern);
+        sprite->setImage(patternImage(pattern));
         sprite->isDUmmy = false;
       }
       file.Sprites.push_back(std::move(sprite));
@@ -114,7 +114,8 @@ TEST_F(CliAssetsTest, SprToAssetsAndBackGivesTheSameSpritesAndAMap) {
     const TSprite& b = *copy->Sprites[i];
     ASSERT_EQ(a.isDUmmy, b.isDUmmy) << i;
     if (!a.isDUmmy) {
-      EXPECT_TRUE(std::equal(a.bitmap->FBits(), a.bitmap->FBits() + 1024, b.bitmap->FBits())) << i;
+      EXPECT_TRUE(std::equal(a.image()->FBits(), a.image()->FBits() + 1024, b.image()->FBits()))
+          << i;
     }
   }
   const auto map = readBytes(dir.file("back.map.json"));

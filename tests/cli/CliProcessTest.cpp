@@ -64,7 +64,7 @@ void fillSprites(TSpriteFile& file, const std::vector<int>& patterns) {
     auto sprite = std::make_unique<TSprite>();
     sprite->setID(static_cast<std::int32_t>(file.Sprites.size() + 1));
     if (pattern != 0) {
-      sprite->bitmap = patternImage(pattern < 0 ? -pattern : pattern);
+      sprite->setImage(patternImage(pattern < 0 ? -pattern : pattern));
       sprite->isDUmmy = pattern < 0;
     }
     file.Sprites.push_back(std::move(sprite));
@@ -431,7 +431,7 @@ TEST_F(CliTest, ExportWritesTheEditorsPngsAndSkipsEmptySprites) {
     const auto file = load(path, version.layout);
     for (const int id : {1, 3, 5}) {
       const std::string expected = dir.file("expected.png");
-      savePngFile(*file->GetSpriteByID(id)->bitmap, expected);
+      savePngFile(*file->GetSpriteByID(id)->image(), expected);
       EXPECT_EQ(readBytes((out / (std::to_string(id) + ".png")).string()), readBytes(expected));
     }
   }
@@ -474,7 +474,7 @@ TEST_F(CliTest, ExportSheetAssemblesTheSelectedSpritesInIdOrder) {
     std::vector<const TBitmap32*> tiles;
     for (const std::int32_t id : ids) {
       const TSprite* const sprite = file->GetSpriteByID(id);
-      tiles.push_back(sprite->isDUmmy ? nullptr : sprite->bitmap.get());
+      tiles.push_back(sprite->isDUmmy ? nullptr : sprite->image());
     }
     const auto png = bitmapToPng(assembleSheet(tiles, columns));
     ASSERT_TRUE(png);
@@ -529,7 +529,7 @@ TEST_F(CliTest, ImportKeepsTheImagesAlphaOnlyWhereTheFileHasAlpha) {
     ASSERT_EQ(run({"import", path, dir.file("half.png"), "--force"}).status, 0);
     const auto file = load(path, row.version.layout);
     ASSERT_EQ(file->Sprites.size(), 2u);
-    const TColor32* pixels = file->Sprites[1]->bitmap->FBits();
+    const TColor32* pixels = file->Sprites[1]->image()->FBits();
     EXPECT_EQ(pixels[0], row.half);
     EXPECT_EQ(pixels[1], 0xFF010203u);
     EXPECT_EQ(pixels[2] >> 24, 0u);
@@ -566,7 +566,7 @@ TEST_F(CliTest, ImportAppendsImagesFittedAsAddDoes) {
   ASSERT_TRUE(loadPngFile(decoded, image));
   const auto fitted = fitToSprite(decoded);
   for (const int id : {3, 4}) {
-    const TBitmap32& got = *file->GetSpriteByID(id)->bitmap;
+    const TBitmap32& got = *file->GetSpriteByID(id)->image();
     for (std::size_t i = 0; i < 1024; ++i) {
       // A transparent pixel keeps no colour in the file.
       const TColor32 want =
@@ -603,7 +603,7 @@ TEST_F(CliTest, ImportCutsSheetsIntoTilesLeftToRightTopToBottom) {
   const auto expected = cutSheet(decoded, false);
   ASSERT_EQ(expected.size(), 4u);
   for (int k = 0; k < 3; ++k) {
-    const TColor32* got = file->GetSpriteByID(k + 2)->bitmap->FBits();
+    const TColor32* got = file->GetSpriteByID(k + 2)->image()->FBits();
     const auto [at, want] = std::mismatch(got, got + 1024, expected[k]->FBits());
     EXPECT_EQ(at, got + 1024) << "tile " << k << " pixel " << (at - got) << ": " << std::hex << *at
                               << " instead of " << *want;
@@ -611,7 +611,7 @@ TEST_F(CliTest, ImportCutsSheetsIntoTilesLeftToRightTopToBottom) {
   // The tiles are in sheet order: the second differs from the first where their patterns do.
   EXPECT_FALSE(std::equal(expected[0]->FBits(), expected[0]->FBits() + 1024, expected[1]->FBits()));
   EXPECT_EQ(expected[2]->FBits()[0], c->FBits()[0]);
-  EXPECT_EQ(file->GetSpriteByID(2)->bitmap->FBits()[33], a->FBits()[33]);
+  EXPECT_EQ(file->GetSpriteByID(2)->image()->FBits()[33], a->FBits()[33]);
   // With --keep-empty the fourth cell of the 2x2 sheet, wholly transparent, comes in too.
   EXPECT_TRUE(file->GetSpriteByID(5)->isDUmmy);
 
@@ -727,7 +727,7 @@ TEST_F(CliTest, AKnownSignatureInAnotherLayoutIsReadAsAVariantOfItsVersion) {
     TBitmap32 exported;
     ASSERT_TRUE(loadPngFile(exported, (pngs / "3.png").string(), ImportAlpha::Keep));
     EXPECT_TRUE(std::equal(exported.FBits(), exported.FBits() + 1024,
-                           original->GetSpriteByID(3)->bitmap->FBits()));
+                           original->GetSpriteByID(3)->image()->FBits()));
 
     // Converting to the variant by its name keeps every byte; to the entry, the entry's layout.
     const std::string same = dir.file("same.spr");

@@ -61,12 +61,12 @@ void addEmptySprites(TSpriteFile& file, std::size_t n) {
 // A sprite with three opaque pixels, the rest transparent.
 void addPictureSprite(TSpriteFile& file) {
   auto sprite = std::make_unique<TSprite>();
-  sprite->bitmap = std::make_unique<TBitmap32>();
-  sprite->bitmap->SetSize(32, 32);
-  clearTransparent(*sprite->bitmap);
-  sprite->bitmap->FBits()[1] = 0xFF102030u;
-  sprite->bitmap->FBits()[2] = 0xFF405060u;
-  sprite->bitmap->FBits()[1023] = 0xFFABCDEFu;
+  sprite->setImage(std::make_unique<TBitmap32>());
+  sprite->editImage()->SetSize(32, 32);
+  clearTransparent(*sprite->editImage());
+  sprite->editImage()->FBits()[1] = 0xFF102030u;
+  sprite->editImage()->FBits()[2] = 0xFF405060u;
+  sprite->editImage()->FBits()[1023] = 0xFFABCDEFu;
   sprite->isDUmmy = false;
   sprite->setID(static_cast<std::int32_t>(file.Sprites.size() + 1));
   file.Sprites.push_back(std::move(sprite));
@@ -227,8 +227,8 @@ TEST_F(EditorCore, SaveThenOpen) {
   ASSERT_EQ(core.spriteFile.Sprites.size(), 3u);
   const TSprite& picture = *core.spriteFile.Sprites[0];
   ASSERT_FALSE(picture.isDUmmy);
-  EXPECT_EQ(picture.bitmap->FBits()[1], 0xFF102030u);
-  EXPECT_EQ(picture.bitmap->FBits()[1023], 0xFFABCDEFu);
+  EXPECT_EQ(picture.image()->FBits()[1], 0xFF102030u);
+  EXPECT_EQ(picture.image()->FBits()[1023], 0xFFABCDEFu);
   EXPECT_TRUE(core.spriteFile.Sprites[1]->isDUmmy);
 }
 

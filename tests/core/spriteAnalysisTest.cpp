@@ -13,8 +13,8 @@ namespace {
 std::unique_ptr<TSprite> spriteOf(TColor32 fill, bool empty = false) {
   auto sprite = std::make_unique<TSprite>();
   sprite->isDUmmy = empty;
-  sprite->bitmap = std::make_unique<TBitmap32>();
-  sprite->bitmap->SetSizeAndFill(32, 32, fill);
+  sprite->setImage(std::make_unique<TBitmap32>());
+  sprite->editImage()->SetSizeAndFill(32, 32, fill);
   return sprite;
 }
 
@@ -43,14 +43,14 @@ TEST(FindDuplicates, GroupsEqualImagesInIdOrderAndLeavesEmptySpritesOut) {
 TEST(FindDuplicates, TransparentPixelsAreEqualWhateverTheirColourAndOnePixelMatters) {
   std::vector<std::unique_ptr<TSprite>> list;
   list.push_back(spriteOf(0x00FFFFFFu));
-  list.back()->bitmap->FBits()[40] = 0xFF102030u;
+  list.back()->editImage()->FBits()[40] = 0xFF102030u;
   list.push_back(
       spriteOf(0x00123456u));  // the same picture on transparent pixels of another colour
-  list.back()->bitmap->FBits()[40] = 0xFF102030u;
+  list.back()->editImage()->FBits()[40] = 0xFF102030u;
   list.push_back(spriteOf(0xFF000000u));
   list.push_back(spriteOf(0xFF000000u));
-  list.back()->bitmap->FBits()[1023] = 0xFF000001u;  // differs in its last pixel only
-  list.push_back(spriteOf(0x80000000u));             // differs from 3 in alpha only
+  list.back()->editImage()->FBits()[1023] = 0xFF000001u;  // differs in its last pixel only
+  list.push_back(spriteOf(0x80000000u));                  // differs from 3 in alpha only
   const auto sprites = numbered(std::move(list));
   const TDuplicateGroups expected = {{1, 2}};
   EXPECT_EQ(findDuplicates(sprites), expected);
@@ -81,7 +81,7 @@ TEST(ShowsNothing, EmptyOrAllTransparentSprites) {
   EXPECT_TRUE(showsNothing(*spriteOf(0xFF102030u, true)));
   EXPECT_TRUE(showsNothing(*spriteOf(0x00102030u)));
   auto one = spriteOf(0x00FFFFFFu);
-  one->bitmap->FBits()[517] = 0x01000000u;
+  one->editImage()->FBits()[517] = 0x01000000u;
   EXPECT_FALSE(showsNothing(*one));
 }
 

@@ -43,18 +43,18 @@ TEST(SpriteImport, TilesComeInReadingOrderAndTransparentOnesAreCountedWhenLeftOu
   const TColor32 kept[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
   for (int k = 0; k < 3; ++k) {
     const TSprite& sprite = *sprites[k + 1];
-    ASSERT_TRUE(sprite.bitmap);
+    ASSERT_TRUE(sprite.image());
     EXPECT_FALSE(sprite.isDUmmy);
-    EXPECT_EQ(sprite.bitmap->Width(), 32);
-    EXPECT_EQ(sprite.bitmap->FBits()[0], kept[k]);
-    EXPECT_EQ(sprite.bitmap->FBits()[1023], kept[k]);
+    EXPECT_EQ(sprite.image()->Width(), 32);
+    EXPECT_EQ(sprite.image()->FBits()[0], kept[k]);
+    EXPECT_EQ(sprite.image()->FBits()[1023], kept[k]);
   }
 
   std::vector<std::unique_ptr<TSprite>> all;
   int rowsReported = 0;
   EXPECT_EQ(importTiles(sheet, false, all, [&](int, int rows) { rowsReported = rows; }), 0u);
   ASSERT_EQ(all.size(), 4u);
-  EXPECT_EQ(all[1]->bitmap->FBits()[0], 0x00000000u);
+  EXPECT_EQ(all[1]->image()->FBits()[0], 0x00000000u);
   EXPECT_EQ(rowsReported, 2);
 }
 
@@ -65,7 +65,7 @@ TEST(SpriteImport, AWholePictureIsFittedWithWhatTheUserShouldKnow) {
   std::vector<std::string> notes;
   importWhole(picture, "icon.png", sprites, notes);
   ASSERT_EQ(sprites.size(), 1u);
-  const TBitmap32& image = *sprites[0]->bitmap;
+  const TBitmap32& image = *sprites[0]->image();
   EXPECT_EQ(image.FBits()[29 * 32 + 31], 0xFF123456u);  // inside the picture
   EXPECT_EQ(image.FBits()[30 * 32], 0xFF000000u);       // padded with opaque black
   EXPECT_EQ(notes,

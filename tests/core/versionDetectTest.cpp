@@ -36,10 +36,11 @@ std::string writeFile(const TempDir& dir, const std::string& name, std::int32_t 
     sprite->setID(k + 1);
     if (k != 1) {
       sprite->isDUmmy = false;
-      sprite->bitmap = std::make_unique<TBitmap32>();
-      sprite->bitmap->SetSize(32, 32);
+      sprite->setImage(std::make_unique<TBitmap32>());
+      sprite->editImage()->SetSize(32, 32);
       for (int i = 0; i < 1024; ++i) {
-        sprite->bitmap->FBits()[i] = (i + k) % 5 < 2 ? 0x80000000u + static_cast<TColor32>(i) : 0u;
+        sprite->editImage()->FBits()[i] =
+            (i + k) % 5 < 2 ? 0x80000000u + static_cast<TColor32>(i) : 0u;
       }
     }
     file.Sprites.push_back(std::move(sprite));
@@ -225,7 +226,7 @@ TEST(VersionLayoutInTheCore, AnAlphaVersionKeepsPartialAlpha) {
   TEditorCore core(host);
   const TVersionInfo alpha{kShared, "wide alpha", true, true};
   ASSERT_TRUE(core.openFile(path, alpha));
-  EXPECT_EQ(core.spriteFile.Sprites[0]->bitmap->FBits()[0], 0x80000000u);
+  EXPECT_EQ(core.spriteFile.Sprites[0]->image()->FBits()[0], 0x80000000u);
   const std::string copy = dir.file("copy.spr");
   ASSERT_TRUE(core.saveFile(copy, alpha));
   EXPECT_EQ(testing::readBytes(copy), testing::readBytes(path));

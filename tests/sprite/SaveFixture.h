@@ -31,10 +31,10 @@ inline void fillNewSprites(TSpriteFile& file, std::int32_t count, std::uint32_t 
     sprite->setID(id);
     if (id % 4 != 0) {
       sprite->isDUmmy = false;
-      sprite->bitmap = std::make_unique<TBitmap32>();
-      sprite->bitmap->SetSize(32, 32);
-      clearTransparent(*sprite->bitmap);
-      TColor32* const pixels = sprite->bitmap->FBits();
+      sprite->setImage(std::make_unique<TBitmap32>());
+      sprite->editImage()->SetSize(32, 32);
+      clearTransparent(*sprite->editImage());
+      TColor32* const pixels = sprite->editImage()->FBits();
       for (int run = 0; run < 10; ++run) {
         const std::uint32_t start = next() % 1024;
         const std::uint32_t length = 1 + next() % 12;

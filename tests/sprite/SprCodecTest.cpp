@@ -88,16 +88,16 @@ TEST_F(SprCodecTest, TheWorkedExampleLoadsPixelForPixel) {
   const TSprite& first = *file.Sprites[0];
   EXPECT_EQ(first.ID(), 1);
   EXPECT_FALSE(first.isDUmmy);
-  ASSERT_NE(first.bitmap, nullptr);
-  EXPECT_EQ(first.bitmap->Width(), 32);
-  EXPECT_EQ(first.bitmap->Height(), 32);
-  EXPECT_EQ(first.bitmap->DrawMode, dmOpaque);
+  ASSERT_NE(first.image(), nullptr);
+  EXPECT_EQ(first.image()->Width(), 32);
+  EXPECT_EQ(first.image()->Height(), 32);
+  EXPECT_EQ(first.image()->DrawMode, dmOpaque);
   EXPECT_EQ(pixelsOf(first), expectedPixels(workedExamplePixel));
 
   const TSprite& second = *file.Sprites[1];
   EXPECT_EQ(second.ID(), 2);
   EXPECT_TRUE(second.isDUmmy);
-  EXPECT_EQ(second.bitmap, nullptr);
+  EXPECT_EQ(second.image(), nullptr);
   EXPECT_TRUE(host.messages.empty());
 }
 
@@ -134,7 +134,7 @@ TEST_F(SprCodecTest, MixedSpritesRoundTripInBothCountWidths) {
       append(file, makeEmptySprite());
     }
     auto hidden = makeEmptySprite();  // cleared by the user, image kept
-    hidden->bitmap = makeBitmap([](int) { return 0xFFFFFFFFu; });
+    hidden->setImage(makeBitmap([](int) { return 0xFFFFFFFFu; }));
     append(file, std::move(hidden));
 
     const Bytes first = saved(sprite32, 0xDEADBEEF);
@@ -154,10 +154,10 @@ TEST_F(SprCodecTest, MixedSpritesRoundTripInBothCountWidths) {
       ASSERT_FALSE(sprite.isDUmmy);
       EXPECT_EQ(pixelsOf(sprite), expectedPixels([&](int i) { return afterFile(rules[k](i)); }));
       EXPECT_TRUE(file.Sprites[2 * k + 1]->isDUmmy);
-      EXPECT_EQ(file.Sprites[2 * k + 1]->bitmap, nullptr);
+      EXPECT_EQ(file.Sprites[2 * k + 1]->image(), nullptr);
     }
     EXPECT_TRUE(file.Sprites.back()->isDUmmy);
-    EXPECT_EQ(file.Sprites.back()->bitmap, nullptr);
+    EXPECT_EQ(file.Sprites.back()->image(), nullptr);
     EXPECT_EQ(saved(sprite32, 0xDEADBEEF), first);
   }
 }
@@ -284,7 +284,7 @@ TEST_F(SprCodecTest, AFullyTransparentSpriteIsWrittenAsAnEmptyRecordAndLoadsAsEm
   ASSERT_TRUE(file.load(dir.file("out.spr"), false));
   ASSERT_EQ(file.Sprites.size(), 1u);
   EXPECT_TRUE(file.Sprites[0]->isDUmmy);
-  EXPECT_EQ(file.Sprites[0]->bitmap, nullptr);
+  EXPECT_EQ(file.Sprites[0]->image(), nullptr);
   EXPECT_EQ(file.Sprites[0]->ID(), 1);
   // Saved again, the empty record becomes a table entry of 0.
   EXPECT_EQ(saved(false), Bytes(SprBytes().header(kSignature, 1, false).u32(0)));
@@ -292,8 +292,8 @@ TEST_F(SprCodecTest, AFullyTransparentSpriteIsWrittenAsAnEmptyRecordAndLoadsAsEm
 
 TEST_F(SprCodecTest, AnEmptySpriteWithAnImageIsWrittenAsEntryZeroWithoutReadingIt) {
   auto hidden = makeEmptySprite();
-  hidden->bitmap = std::make_unique<TBitmap32>();
-  hidden->bitmap->SetSize(3, 3);  // not even sprite-sized: it must not be read
+  hidden->setImage(std::make_unique<TBitmap32>());
+  hidden->editImage()->SetSize(3, 3);  // not even sprite-sized: it must not be read
   append(file, std::move(hidden));
   EXPECT_EQ(saved(true), Bytes(SprBytes().header(kSignature, 1, true).u32(0)));
   EXPECT_EQ(host.eventPumps, 0);
@@ -302,8 +302,8 @@ TEST_F(SprCodecTest, AnEmptySpriteWithAnImageIsWrittenAsEntryZeroWithoutReadingI
 TEST_F(SprCodecTest, AlphaIsEitherZeroOrOpaqueInTheFile) {
   append(file, makeSprite([](int i) { return i == 0 ? 0x80102030u : i == 1 ? 0x00405060u : 0u; }));
   ASSERT_TRUE(file.load(put(saved(false), "alpha.spr"), false));
-  EXPECT_EQ(file.Sprites[0]->bitmap->GetPixel(0, 0), 0xFF102030u);
-  EXPECT_EQ(file.Sprites[0]->bitmap->GetPixel(1, 0), clTransparentWhite32);
+  EXPECT_EQ(file.Sprites[0]->image()->GetPixel(0, 0), 0xFF102030u);
+  EXPECT_EQ(file.Sprites[0]->image()->GetPixel(1, 0), clTransparentWhite32);
 }
 
 TEST_F(SprCodecTest, RecordsInAnyOrderWithAnyKeyAndEmptyRunsLoadAndSaveCanonically) {
@@ -346,7 +346,7 @@ TEST_F(SprCodecTest, RunsContinueAcrossRowEnds) {
   forty.header(kSignature, 1, false).u32(6 + 4).record(4 + 120).run(0, 40);
   for (int i = 0; i < 40; ++i) forty.rgb(i, 0, 0);
   ASSERT_TRUE(file.load(put(forty), false));
-  const TBitmap32& bitmap = *file.Sprites[0]->bitmap;
+  const TBitmap32& bitmap = *file.Sprites[0]->image();
   EXPECT_EQ(bitmap.GetPixel(31, 0), 0xFF1F0000u);
   EXPECT_EQ(bitmap.GetPixel(7, 1), 0xFF270000u);
   EXPECT_EQ(bitmap.GetPixel(8, 1), clTransparentWhite32);
@@ -357,7 +357,7 @@ TEST_F(SprCodecTest, ARunPairThatCrossesTheDataSizeIsReadWhole) {
   const Bytes crossing =
       SprBytes().header(kSignature, 1, false).u32(10).record(2).run(4, 1).rgb(1, 1, 1);
   ASSERT_TRUE(file.load(put(crossing), false));
-  EXPECT_EQ(file.Sprites[0]->bitmap->GetPixel(4, 0), 0xFF010101u);
+  EXPECT_EQ(file.Sprites[0]->image()->GetPixel(4, 0), 0xFF010101u);
 }
 
 TEST_F(SprCodecTest, AnEntryOfZeroAndARecordOfSizeZeroBothLoadAsEmpty) {
@@ -366,7 +366,7 @@ TEST_F(SprCodecTest, AnEntryOfZeroAndARecordOfSizeZeroBothLoadAsEmpty) {
   ASSERT_EQ(file.Sprites.size(), 3u);
   for (int k = 0; k < 3; ++k) {
     EXPECT_TRUE(file.Sprites[k]->isDUmmy);
-    EXPECT_EQ(file.Sprites[k]->bitmap, nullptr);
+    EXPECT_EQ(file.Sprites[k]->image(), nullptr);
     EXPECT_EQ(file.Sprites[k]->ID(), k + 1);
   }
 }
@@ -435,8 +435,8 @@ TEST_F(SprCodecTest, ASpriteWithoutItsImageFailsTheSaveAndKeepsTheOldFile) {
   broken->isDUmmy = false;  // claims an image it does not have
   append(file, std::move(broken));
   EXPECT_FALSE(file.save(path, 1, false));
-  file.Sprites[0]->bitmap = std::make_unique<TBitmap32>();
-  file.Sprites[0]->bitmap->SetSize(16, 16);
+  file.Sprites[0]->setImage(std::make_unique<TBitmap32>());
+  file.Sprites[0]->editImage()->SetSize(16, 16);
   EXPECT_FALSE(file.save(path, 1, false));
   EXPECT_EQ(readBytes(path), workedExample());
 }

@@ -269,9 +269,9 @@ TEST_P(SprLayoutTest, ReadWithTheOtherPixelSizeFailsCleanlyOrDecodesWhole) {
       EXPECT_TRUE(quiet.messages.empty());
       for (const auto& sprite : wrong.Sprites) {
         if (sprite->isDUmmy) continue;
-        ASSERT_NE(sprite->bitmap, nullptr);
-        EXPECT_EQ(sprite->bitmap->Width(), 32);
-        EXPECT_EQ(sprite->bitmap->Height(), 32);
+        ASSERT_NE(sprite->image(), nullptr);
+        EXPECT_EQ(sprite->image()->Width(), 32);
+        EXPECT_EQ(sprite->image()->Height(), 32);
       }
     } else {
       ASSERT_EQ(quiet.messages.size(), 1u);

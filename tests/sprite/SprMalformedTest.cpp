@@ -196,9 +196,9 @@ TEST(SprDamageTest, DamagedFilesEitherLoadWhollyOrLeaveTheOpenFile) {
       const TSprite& sprite = *file.Sprites[k];
       ASSERT_EQ(sprite.ID(), static_cast<std::int32_t>(k + 1));
       if (!sprite.isDUmmy) {
-        ASSERT_NE(sprite.bitmap, nullptr);
-        ASSERT_EQ(sprite.bitmap->Width(), 32);
-        ASSERT_EQ(sprite.bitmap->Height(), 32);
+        ASSERT_NE(sprite.image(), nullptr);
+        ASSERT_EQ(sprite.image()->Width(), 32);
+        ASSERT_EQ(sprite.image()->Height(), 32);
       }
     }
   }

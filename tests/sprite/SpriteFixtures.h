@@ -26,7 +26,7 @@ inline std::unique_ptr<TBitmap32> makeBitmap(const PixelRule& pixel) {
 inline std::unique_ptr<TSprite> makeSprite(const PixelRule& pixel) {
   auto sprite = std::make_unique<TSprite>();
   sprite->isDUmmy = false;
-  sprite->bitmap = makeBitmap(pixel);
+  sprite->setImage(makeBitmap(pixel));
   return sprite;
 }
 
@@ -39,8 +39,8 @@ inline void append(TSpriteFile& file, std::unique_ptr<TSprite> sprite) {
 }
 
 inline std::vector<TColor32> pixelsOf(const TSprite& sprite) {
-  if (!sprite.bitmap || sprite.bitmap->empty()) return {};
-  return {sprite.bitmap->FBits(), sprite.bitmap->FBits() + 1024};
+  if (!sprite.image() || sprite.image()->empty()) return {};
+  return {sprite.image()->FBits(), sprite.image()->FBits() + 1024};
 }
 
 // Records every progress call.

@@ -40,7 +40,7 @@ TEST(TSpriteTest, ANewSpriteIsEmptyWithIdZeroAndNoBitmap) {
   const TSprite sprite;
   EXPECT_EQ(sprite.ID(), 0);
   EXPECT_TRUE(sprite.isDUmmy);
-  EXPECT_EQ(sprite.bitmap, nullptr);
+  EXPECT_EQ(sprite.image(), nullptr);
 }
 
 TEST(TSpriteFileTest, ANewSpriteFileIsClosedAndEmpty) {
@@ -363,7 +363,7 @@ TEST(TSpriteFileTest, TheImageBeingSavedMayBeReplacedWhileEventsRun) {
   FakeHost host;
   TSpriteFile file(host);
   append(file, makeSprite([](int i) { return i % 3 ? 0xFF0000FFu : 0u; }));
-  host.onPendingEvents = [&] { file.Sprites[0]->bitmap = testing::makeBitmap(opaqueRed); };
+  host.onPendingEvents = [&] { file.Sprites[0]->setImage(testing::makeBitmap(opaqueRed)); };
   EXPECT_TRUE(file.save(dir.file("out.spr"), 5, false));
   host.onPendingEvents = nullptr;
   // The file holds the image the save began with, whole: a third of it transparent, which

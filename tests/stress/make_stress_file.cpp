@@ -46,12 +46,12 @@ int main(int argc, char** argv) {
     sprite->setID(static_cast<std::int32_t>(id));
     sprite->isDUmmy = id % 7 == 0;
     if (!sprite->isDUmmy) {
-      sprite->bitmap = std::make_unique<tess::TBitmap32>();
-      sprite->bitmap->SetSizeAndFill(32, 32, 0x00FFFFFFu);
+      sprite->setImage(std::make_unique<tess::TBitmap32>());
+      sprite->editImage()->SetSizeAndFill(32, 32, 0x00FFFFFFu);
       // A blob in the middle, as objects sit on transparent ground.
       for (int y = 8; y < 24; ++y) {
         for (int x = 6 + static_cast<int>(id % 5); x < 26; ++x) {
-          sprite->bitmap->FBits()[y * 32 + x] =
+          sprite->editImage()->FBits()[y * 32 + x] =
               0xFF000000u | static_cast<std::uint32_t>((id * 2654435761u) ^ (x * 131 + y));
         }
       }

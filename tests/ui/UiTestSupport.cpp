@@ -116,9 +116,9 @@ std::unique_ptr<TSprite> makeFilledSprite(std::int32_t id, TColor32 fill) {
   auto sprite = std::make_unique<TSprite>();
   sprite->setID(id);
   sprite->isDUmmy = false;
-  sprite->bitmap = std::make_unique<TBitmap32>();
-  sprite->bitmap->SetSize(32, 32);
-  TColor32* bits = sprite->bitmap->FBits();
+  sprite->setImage(std::make_unique<TBitmap32>());
+  sprite->editImage()->SetSize(32, 32);
+  TColor32* bits = sprite->editImage()->FBits();
   for (int i = 0; i < 32 * 32; ++i) bits[i] = fill;
   return sprite;
 }

@@ -106,8 +106,8 @@ bool spritesAre(const EditorFixture& f, std::int32_t firstId,
       if (!sprite->isDUmmy) return false;
       continue;
     }
-    if (sprite->isDUmmy || !sprite->bitmap ||
-        !tess::testing::samePixels(*sprite->bitmap, *tiles[k])) {
+    if (sprite->isDUmmy || !sprite->image() ||
+        !tess::testing::samePixels(*sprite->image(), *tiles[k])) {
       return false;
     }
   }

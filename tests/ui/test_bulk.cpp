@@ -77,10 +77,10 @@ QString writeBytes(const EditorFixture& f, const QString& name, const QByteArray
 // Whether sprite `id` is filled with one colour.
 bool filledWith(const EditorFixture& f, std::int32_t id, TColor32 colour) {
   const TSprite* const sprite = f.core.spriteFile.GetSpriteByID(id);
-  if (!sprite || sprite->isDUmmy || !sprite->bitmap || sprite->bitmap->pixelCount() != 1024) {
+  if (!sprite || sprite->isDUmmy || !sprite->image() || sprite->image()->pixelCount() != 1024) {
     return false;
   }
-  const TColor32* const pixels = sprite->bitmap->FBits();
+  const TColor32* const pixels = sprite->image()->FBits();
   return std::all_of(pixels, pixels + 1024, [&](TColor32 p) { return p == colour; });
 }
 
@@ -317,8 +317,8 @@ class BulkTest : public QObject {
     QTest::keyClick(f.main->SpriteListBox, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(spriteCount(f), std::size_t{4});
     const TSprite* pasted = f.core.spriteFile.GetSpriteByID(4);
-    QCOMPARE(pasted->bitmap->GetPixel(3, 4), TColor32{0x80102030u});
-    QCOMPARE(pasted->bitmap->GetPixel(0, 0), TColor32{0xFF203040u});
+    QCOMPARE(pasted->image()->GetPixel(3, 4), TColor32{0x80102030u});
+    QCOMPARE(pasted->image()->GetPixel(0, 0), TColor32{0xFF203040u});
     QVERIFY(f.host.messages.empty());
 
     QApplication::clipboard()->setImage(tess::imageFromBitmap(sheetOf(3, 2)));
@@ -356,7 +356,7 @@ class BulkTest : public QObject {
     QVERIFY(f.openTestFile(6));  // 5 is empty
     auto& sprites = f.core.spriteFile.Sprites;
     const auto fill = [&](int id, TColor32 colour) {
-      sprites[id - 1]->bitmap->SetSizeAndFill(32, 32, colour);
+      sprites[id - 1]->editImage()->SetSizeAndFill(32, 32, colour);
     };
     fill(1, 0xFF111111u);
     fill(2, 0xFF222222u);
@@ -374,7 +374,7 @@ class BulkTest : public QObject {
   void selectEmptyAndTheSelectionKeys() {
     EditorFixture f;
     QVERIFY(f.openTestFile(7));  // 5 is empty
-    f.core.spriteFile.Sprites[1]->bitmap->SetSizeAndFill(32, 32, 0x00ABCDEFu);
+    f.core.spriteFile.Sprites[1]->editImage()->SetSizeAndFill(32, 32, 0x00ABCDEFu);
     f.main->SelectEmpty1Click();
     QCOMPARE(f.main->getSelectedItems(), (std::vector<int>{1, 4}));
 
@@ -406,8 +406,8 @@ class BulkTest : public QObject {
     QCOMPARE(sheet.Width(), 4 * 32);
     QCOMPARE(sheet.Height(), 2 * 32);
     // The empty sprite 5 starts the second row, sprite 6 follows it.
-    const TColor32* four = f.core.spriteFile.Sprites[3]->bitmap->FBits();
-    const TColor32* six = f.core.spriteFile.Sprites[5]->bitmap->FBits();
+    const TColor32* four = f.core.spriteFile.Sprites[3]->image()->FBits();
+    const TColor32* six = f.core.spriteFile.Sprites[5]->image()->FBits();
     QCOMPARE(sheet.GetPixel(3 * 32 + 1, 2), four[2 * 32 + 1]);
     QCOMPARE(tess::AlphaOf(sheet.GetPixel(1, 32 + 2)), std::uint8_t{0});
     QCOMPARE(sheet.GetPixel(32 + 1, 32 + 2), six[2 * 32 + 1]);
@@ -434,9 +434,9 @@ class BulkTest : public QObject {
     // Four cells: two columns, two rows.
     QCOMPARE(sheet.Width(), 64);
     QCOMPARE(sheet.Height(), 64);
-    const TColor32* one = f.core.spriteFile.Sprites[0]->bitmap->FBits();
-    const TColor32* three = f.core.spriteFile.Sprites[2]->bitmap->FBits();
-    const TColor32* six = f.core.spriteFile.Sprites[5]->bitmap->FBits();
+    const TColor32* one = f.core.spriteFile.Sprites[0]->image()->FBits();
+    const TColor32* three = f.core.spriteFile.Sprites[2]->image()->FBits();
+    const TColor32* six = f.core.spriteFile.Sprites[5]->image()->FBits();
     QCOMPARE(sheet.GetPixel(7, 9), one[9 * 32 + 7]);
     QCOMPARE(sheet.GetPixel(32 + 7, 9), three[9 * 32 + 7]);
     QCOMPARE(tess::AlphaOf(sheet.GetPixel(7, 32 + 9)), std::uint8_t{0});

@@ -101,11 +101,11 @@ std::vector<TColor32> pixelsOf(const TBitmap32& bitmap) {
 
 // The 32x32 pixels of a sprite, or nothing when it has no bitmap of that size.
 std::optional<std::vector<TColor32>> spritePixels(const TSprite* sprite) {
-  if (!sprite || !sprite->bitmap || sprite->bitmap->Width() != 32 ||
-      sprite->bitmap->Height() != 32) {
+  if (!sprite || !sprite->image() || sprite->image()->Width() != 32 ||
+      sprite->image()->Height() != 32) {
     return std::nullopt;
   }
-  return pixelsOf(*sprite->bitmap);
+  return pixelsOf(*sprite->image());
 }
 
 QString writePng(const EditorFixture& f, const QString& name, int width, int height,
@@ -433,8 +433,8 @@ class CommandsTest : public QObject {
     QVERIFY(f.host.messages.empty());
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t(12));
     QCOMPARE(spritePixels(spriteAt(f, 10)), std::optional(expectedSprite(20, 10)));
-    QCOMPARE(spriteAt(f, 11)->bitmap->GetPixel(0, 0), patternPixel(0, 0) | 0xFF000000u);
-    QCOMPARE(spriteAt(f, 11)->bitmap->GetPixel(1, 0), clTransparentWhite32);  // keyed out
+    QCOMPARE(spriteAt(f, 11)->image()->GetPixel(0, 0), patternPixel(0, 0) | 0xFF000000u);
+    QCOMPARE(spriteAt(f, 11)->image()->GetPixel(1, 0), clTransparentWhite32);  // keyed out
 
     const QString gif = writeBytes(f, "a.gif", "GIF89a");
     f.chooser.openAnswers.push_back({{gif}});
@@ -591,7 +591,7 @@ class CommandsTest : public QObject {
     f.main->Substituir1Click();
     QVERIFY(f.host.messages.empty());
     QVERIFY(spriteAt(f, 4)->isDUmmy);
-    QVERIFY(!spriteAt(f, 4)->bitmap);
+    QVERIFY(!spriteAt(f, 4)->image());
     QVERIFY(!f.core.unsavedChanges);
     f.main->Clear2Click();
     QVERIFY(spriteAt(f, 4)->isDUmmy);
@@ -685,7 +685,7 @@ class CommandsTest : public QObject {
                   : tess::testing::makeFilledSprite(id, tess::testing::testSpriteColour(id)));
     }
     // A transparent pixel and a pattern, to see that the PNG holds each pixel.
-    TColor32* bits = sprites[2]->bitmap->FBits();
+    TColor32* bits = sprites[2]->editImage()->FBits();
     for (int i = 0; i < 32 * 32; ++i) bits[i] = patternPixel(i % 32, i / 32);
     const QString spr = f.path("six.spr");
     QVERIFY(tess::testing::writeSprFile(spr, std::move(sprites), 0x439D5A33u, false));
@@ -773,7 +773,7 @@ class CommandsTest : public QObject {
     QCOMPARE(spriteAt(f, 11)->ID(), 12);
     QCOMPARE(spritePixels(spriteAt(f, 10)), spritePixels(spriteAt(f, 0)));
     QCOMPARE(spritePixels(spriteAt(f, 11)), spritePixels(spriteAt(f, 2)));
-    QVERIFY(spriteAt(f, 10)->bitmap.get() != spriteAt(f, 0)->bitmap.get());
+    QVERIFY(spriteAt(f, 10)->image() != spriteAt(f, 0)->image());
     QCOMPARE(selected(f), (std::vector<int>{0, 2, 10, 11}));
     QVERIFY(modifiedShown(f));
   }
@@ -786,24 +786,24 @@ class CommandsTest : public QObject {
     selectRows(f, {0});
     f.main->Clear1Click();
     QVERIFY(spriteAt(f, 0)->isDUmmy);
-    QVERIFY(spriteAt(f, 0)->bitmap);
+    QVERIFY(spriteAt(f, 0)->image());
     selectRows(f, {0, 4});
     f.main->Clone1Click();
     QVERIFY(inStep(f));
     for (int row : {10, 11}) {
       QVERIFY(spriteAt(f, row)->isDUmmy);
-      QVERIFY(!spriteAt(f, row)->bitmap);
+      QVERIFY(!spriteAt(f, row)->image());
     }
     selectRows(f, {10});
     f.main->Clear1Click();
     QVERIFY(spriteAt(f, 10)->isDUmmy);
-    QVERIFY(!spriteAt(f, 10)->bitmap);
+    QVERIFY(!spriteAt(f, 10)->image());
 
     rightClickRow(f, 0);
     f.main->Clone2Click();
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t(13));
     QVERIFY(spriteAt(f, 12)->isDUmmy);
-    QVERIFY(!spriteAt(f, 12)->bitmap);
+    QVERIFY(!spriteAt(f, 12)->image());
     QVERIFY(inStep(f));
   }
 
@@ -815,7 +815,7 @@ class CommandsTest : public QObject {
     const TColor32 half = PackColor32(16, 32, 48, 128);
     const TColor32 clear = PackColor32(0, 0, 0, 0);
     for (int row : {0, 50}) {
-      TColor32* bits = spriteAt(f, row)->bitmap->FBits();
+      TColor32* bits = spriteAt(f, row)->editImage()->FBits();
       bits[0] = half;
       bits[1] = clear;
     }
@@ -899,7 +899,7 @@ class CommandsTest : public QObject {
     for (int i = 0; i < 2; ++i) {
       clearRow(4);
       QVERIFY(spriteAt(f, 4)->isDUmmy);
-      QVERIFY(!spriteAt(f, 4)->bitmap);
+      QVERIFY(!spriteAt(f, 4)->image());
     }
     QVERIFY(f.host.messages.empty());
     QVERIFY(inStep(f));

@@ -593,8 +593,8 @@ void FileDialogTest::saveInAnotherVersionConvertsTheFile() {
   QCOMPARE(f.core.currentVersion->name, std::string("10.98"));
   QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{7});
   const tess::TSprite* first = f.core.spriteFile.GetSpriteByID(1);
-  QVERIFY(first && first->bitmap);
-  QCOMPARE(first->bitmap->GetPixel(31, 31), tess::testing::testSpriteColour(1));
+  QVERIFY(first && first->image());
+  QCOMPARE(first->image()->GetPixel(31, 31), tess::testing::testSpriteColour(1));
   QVERIFY(f.core.spriteFile.GetSpriteByID(5)->isDUmmy);
 }
 

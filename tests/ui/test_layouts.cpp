@@ -34,7 +34,7 @@ bool writeFile(EditorFixture& f, const QString& path, int count, std::uint32_t s
   tess::TSpriteFile file(f.host);
   file.Sprites = tess::testing::makeTestSprites(count);
   for (auto& sprite : file.Sprites) {
-    if (sprite->bitmap) sprite->bitmap->FBits()[7] = 0x80102030u;
+    if (sprite->image()) sprite->editImage()->FBits()[7] = 0x80102030u;
   }
   return file.save(path.toStdString(), static_cast<std::int32_t>(signature), layout);
 }
@@ -98,7 +98,7 @@ class LayoutsTest : public QObject {
     QVERIFY(f.host.messages.empty());
 
     for (const std::size_t k : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
-      const tess::TColor32* pixels = f.core.spriteFile.Sprites[k]->bitmap->FBits();
+      const tess::TColor32* pixels = f.core.spriteFile.Sprites[k]->image()->FBits();
       QCOMPARE(pixels[0], tess::TColor32{expected});
       QCOMPARE(pixels[1], tess::TColor32{0xFF010203u});
     }
@@ -144,7 +144,7 @@ class LayoutsTest : public QObject {
     QCOMPARE(f.main->windowTitle(),
              QStringLiteral("Tessaline (Unknown (0BADF00D)) - file: ") + path);
     // The pixel that is half transparent comes back as it was only where the file has alpha.
-    QCOMPARE(f.core.spriteFile.Sprites[0]->bitmap->FBits()[7], alpha ? 0x80102030u : 0xFF102030u);
+    QCOMPARE(f.core.spriteFile.Sprites[0]->image()->FBits()[7], alpha ? 0x80102030u : 0xFF102030u);
 
     // Listed last in the save window; saving in it gives back the same bytes.
     f.main->Save1Click();
@@ -202,7 +202,7 @@ class LayoutsTest : public QObject {
     openThroughWindow(f, path, 3);
     QVERIFY(f.host.messages.empty());
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{20});
-    QCOMPARE(f.core.spriteFile.Sprites[0]->bitmap->FBits()[7], 0x80102030u);
+    QCOMPARE(f.core.spriteFile.Sprites[0]->image()->FBits()[7], 0x80102030u);
   }
 
   // Custom clients keep a known version's signature in another layout. Auto detect opens such a
@@ -252,7 +252,7 @@ class LayoutsTest : public QObject {
     QVERIFY2(f.host.messages.empty(), f.host.lastText().c_str());
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{30});
     QCOMPARE(f.main->windowTitle(), QStringLiteral("Tessaline (%1) - file: %2").arg(name, path));
-    QCOMPARE(f.core.spriteFile.Sprites[0]->bitmap->FBits()[7], alpha ? 0x80102030u : 0xFF102030u);
+    QCOMPARE(f.core.spriteFile.Sprites[0]->image()->FBits()[7], alpha ? 0x80102030u : 0xFF102030u);
     QComboBox& openVersions = *f.main->dialog->cmbVersion;
     QCOMPARE(openVersions.itemText(openVersions.count() - 1), name);
     // Its list shows the name whole, though the box is narrower.

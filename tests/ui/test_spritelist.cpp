@@ -94,7 +94,7 @@ QImage paintRow(tess::TSprite* sprite, bool selected, QImage::Format format,
 // red one at (10, 10), as files and imports give them.
 std::unique_ptr<tess::TSprite> transparentSprite(int id) {
   auto sprite = tess::testing::makeFilledSprite(id, tess::clTransparentWhite32);
-  tess::TColor32* bits = sprite->bitmap->FBits();
+  tess::TColor32* bits = sprite->editImage()->FBits();
   bits[5 + 5 * 32] = 0x00000000u;
   bits[10 + 10 * 32] = tess::PackColor32(255, 0, 0, 255);
   return sprite;
@@ -457,7 +457,7 @@ class SpriteListTest : public QObject {
     QVERIFY(darkPixels(shot, QRect(int(40 * scale), int(16 * scale), int(30 * scale),
                                    int(16 * scale))) > 0);
     for (const auto& sprite : f.core.spriteFile.Sprites) {
-      if (sprite->bitmap && sprite->ID() <= 12) QCOMPARE(sprite->cloneDrawMode, tess::dmBlend);
+      if (sprite->image() && sprite->ID() <= 12) QCOMPARE(sprite->cloneDrawMode, tess::dmBlend);
     }
   }
 

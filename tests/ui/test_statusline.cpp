@@ -84,9 +84,9 @@ std::vector<std::pair<bool, std::vector<TColor32>>> pixelsOfFile(const EditorFix
   std::vector<std::pair<bool, std::vector<TColor32>>> state;
   for (const auto& sprite : f.core.spriteFile.Sprites) {
     std::vector<TColor32> pixels;
-    if (sprite->bitmap) {
-      pixels.assign(sprite->bitmap->FBits(),
-                    sprite->bitmap->FBits() + sprite->bitmap->pixelCount());
+    if (sprite->image()) {
+      pixels.assign(sprite->image()->FBits(),
+                    sprite->image()->FBits() + sprite->image()->pixelCount());
     }
     state.emplace_back(sprite->isDUmmy, std::move(pixels));
   }

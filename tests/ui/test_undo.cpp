@@ -71,9 +71,10 @@ EditorState stateOf(const EditorFixture& f) {
     const TSprite& sprite = *sprites[k];
     if (sprite.ID() != static_cast<std::int32_t>(k + 1)) throw std::logic_error("IDs out of order");
     if (f.main->SpritesIndex.at(k) != &sprite) throw std::logic_error("rows out of step");
-    SpriteState s{sprite.isDUmmy, sprite.bitmap != nullptr, {}};
-    if (sprite.bitmap) {
-      s.pixels.assign(sprite.bitmap->FBits(), sprite.bitmap->FBits() + sprite.bitmap->pixelCount());
+    SpriteState s{sprite.isDUmmy, sprite.image() != nullptr, {}};
+    if (sprite.image()) {
+      s.pixels.assign(sprite.image()->FBits(),
+                      sprite.image()->FBits() + sprite.image()->pixelCount());
     }
     state.sprites.push_back(std::move(s));
   }
@@ -143,8 +144,8 @@ class WeightedStep : public tess::TEditCommand {
 
 // A sprite's pixels; none for a sprite without an image.
 std::vector<TColor32> pixelsOf(const tess::TSprite* sprite) {
-  if (!sprite || !sprite->bitmap) return {};
-  return {sprite->bitmap->FBits(), sprite->bitmap->FBits() + sprite->bitmap->pixelCount()};
+  if (!sprite || !sprite->image()) return {};
+  return {sprite->image()->FBits(), sprite->image()->FBits() + sprite->image()->pixelCount()};
 }
 
 // A listener that fails as the list would when it cannot take the rows in.
@@ -322,12 +323,12 @@ class UndoTest : public QObject {
     EditorFixture f;
     QVERIFY(f.openTestFile(4));
     TSprite& source = *f.core.spriteFile.Sprites[0];
-    source.bitmap->FBits()[5] = 0x80102030u;
+    source.editImage()->FBits()[5] = 0x80102030u;
     source.cloneDrawMode = tess::dmBlend;
     selectRows(f, {0});
     f.main->Clone1Click();
-    const std::vector<TColor32> copied(f.core.spriteFile.Sprites[4]->bitmap->FBits(),
-                                       f.core.spriteFile.Sprites[4]->bitmap->FBits() + 1024);
+    const std::vector<TColor32> copied(f.core.spriteFile.Sprites[4]->image()->FBits(),
+                                       f.core.spriteFile.Sprites[4]->image()->FBits() + 1024);
     // 0x80102030 over transparent white, as Draw blends it.
     QCOMPARE(copied[5], TColor32{0x40889098u});
     f.main->Undo1Click();
@@ -339,24 +340,24 @@ class UndoTest : public QObject {
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{5});
     const TSprite& again = *f.core.spriteFile.Sprites[4];
     QCOMPARE(again.ID(), 5);
-    QCOMPARE(std::vector<TColor32>(again.bitmap->FBits(), again.bitmap->FBits() + 1024), copied);
+    QCOMPARE(std::vector<TColor32>(again.image()->FBits(), again.image()->FBits() + 1024), copied);
 
     const QString a = writePicture(f, "a.png", 0xFF112233u);
     selectRows(f, {1});
     TSprite& replaced = *f.core.spriteFile.Sprites[1];
-    const TBitmap32* const old = replaced.bitmap.get();
+    const TBitmap32* const old = replaced.image();
     replaced.cloneDrawMode = tess::dmBlend;
     f.chooser.openAnswers.push_back({{a}});
     f.main->Replace1Click();
-    QVERIFY(replaced.bitmap.get() != old);
+    QVERIFY(replaced.image() != old);
     QCOMPARE(replaced.cloneDrawMode, tess::dmBlend);
-    replaced.bitmap->FBits()[7] = 0x80102030u;
+    replaced.editImage()->FBits()[7] = 0x80102030u;
     f.main->Clone1Click();
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{6});
-    QCOMPARE(f.core.spriteFile.Sprites[5]->bitmap->FBits()[7], TColor32{0x40889098u});
+    QCOMPARE(f.core.spriteFile.Sprites[5]->image()->FBits()[7], TColor32{0x40889098u});
     f.main->Undo1Click();
     f.main->Undo1Click();
-    QCOMPARE(replaced.bitmap.get(), old);
+    QCOMPARE(replaced.image(), old);
     QCOMPARE(replaced.cloneDrawMode, tess::dmBlend);
   }
 

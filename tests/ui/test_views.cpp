@@ -115,7 +115,7 @@ void clickRow(QListView& list, int row, Qt::KeyboardModifiers modifiers = {}) {
 void makeChequered(TSprite& sprite) {
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
-      sprite.bitmap->FBits()[y * 32 + x] =
+      sprite.editImage()->FBits()[y * 32 + x] =
           (x + y) % 2 ? PackColor32(255, 255, 255, 255) : PackColor32(0, 0, 0, 255);
     }
   }
@@ -418,7 +418,7 @@ class ViewsTest : public QObject {
     preview.setZoom(8);
     makeCurrent(f, 0);
     TSprite& sprite = *f.core.spriteFile.Sprites[0];
-    sprite.bitmap->FBits()[5 * 32 + 3] = PackColor32(0x10, 0x20, 0x30, 0x80);
+    sprite.editImage()->FBits()[5 * 32 + 3] = PackColor32(0x10, 0x20, 0x30, 0x80);
     QTest::mouseMove(preview.canvas, QPoint(3 * 8 + 2, 5 * 8 + 7));
     QTRY_COMPARE(preview.lblPixel->text(), QString("x 3, y 5: ARGB 80102030"));
     QCOMPARE(tess::previewPixelText(0, 31, 0x00FFFFFFu), QString("x 0, y 31: ARGB 00FFFFFF"));
@@ -474,9 +474,9 @@ class ViewsTest : public QObject {
     makeCurrent(f, 0);
     TSprite& sprite = *f.core.spriteFile.Sprites[0];
     const TColor32 solid = PackColor32(0x12, 0x9A, 0xEF, 0xFF);
-    sprite.bitmap->FBits()[0] = PackColor32(0, 0, 0, 0);  // black, fully transparent
-    sprite.bitmap->FBits()[1] = solid;
-    sprite.bitmap->FBits()[2] = PackColor32(255, 0, 0, 128);  // half-transparent red
+    sprite.editImage()->FBits()[0] = PackColor32(0, 0, 0, 0);  // black, fully transparent
+    sprite.editImage()->FBits()[1] = solid;
+    sprite.editImage()->FBits()[2] = PackColor32(255, 0, 0, 128);  // half-transparent red
     for (const int zoom : {1, 8}) {
       preview.setZoom(zoom);
       const QImage image = grabCanvas(preview);
@@ -528,7 +528,7 @@ class ViewsTest : public QObject {
     TfrmSpriteSheet& window = openSheet(f);
     TSpriteSheetView& sheet = *window.sheet;
     QVERIFY(sheet.columns() > 1);
-    f.core.spriteFile.Sprites[1]->bitmap->FBits()[0] = PackColor32(0, 0, 0, 0);
+    f.core.spriteFile.Sprites[1]->editImage()->FBits()[0] = PackColor32(0, 0, 0, 0);
     for (const int zoom : {1, 2, 4}) {
       window.zoomBox->setCurrentIndex(window.zoomBox->findData(zoom));
       QCOMPARE(sheet.cellZoom(), zoom);

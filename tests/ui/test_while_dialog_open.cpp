@@ -69,9 +69,9 @@ std::vector<SpriteState> stateOf(const tess::TSpriteFile& file) {
   std::vector<SpriteState> state;
   for (const auto& sprite : file.Sprites) {
     std::vector<TColor32> pixels;
-    if (sprite->bitmap) {
-      pixels.assign(sprite->bitmap->FBits(),
-                    sprite->bitmap->FBits() + sprite->bitmap->pixelCount());
+    if (sprite->image()) {
+      pixels.assign(sprite->image()->FBits(),
+                    sprite->image()->FBits() + sprite->image()->pixelCount());
     }
     state.push_back({sprite->ID(), sprite->isDUmmy, std::move(pixels)});
   }

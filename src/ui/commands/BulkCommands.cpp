@@ -175,7 +175,7 @@ void TBulkCommands::ExportSheet1Click() {
   for (const int row : rows) {
     const TSprite* const sprite = FContext.spriteAtRow(row);
     if (!sprite) continue;
-    tiles.push_back(!sprite->isDUmmy && sprite->bitmap ? sprite->bitmap.get() : nullptr);
+    tiles.push_back(!sprite->isDUmmy ? sprite->image() : nullptr);
   }
   try {
     const TBitmap32 sheet = assembleSheet(tiles, *columns);
@@ -254,8 +254,8 @@ void TBulkCommands::Paste1Click() {
 void TBulkCommands::CopyImage1Click() {
   if (!FCommands.mayRun(true)) return;
   const TSprite* const sprite = FContext.spriteAtRow(FContext.list().currentIndex().row());
-  if (!sprite || sprite->isDUmmy || !sprite->bitmap) return;
-  QApplication::clipboard()->setImage(imageFromBitmap(*sprite->bitmap));
+  if (!sprite || sprite->isDUmmy || !sprite->hasImage()) return;
+  QApplication::clipboard()->setImage(imageFromBitmap(*sprite->image()));
   FContext.statusLine().report("Copied the image of sprite " + std::to_string(sprite->ID()));
 }
 

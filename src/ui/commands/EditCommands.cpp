@@ -20,7 +20,7 @@ TSelectionChange::Rows rowsOf(const QItemSelection& selection) {
 std::size_t imageBytes(const std::vector<std::unique_ptr<TSprite>>& sprites) noexcept {
   std::size_t bytes = 0;
   for (const auto& sprite : sprites) {
-    if (sprite && sprite->bitmap) bytes += sprite->bitmap->pixelCount() * sizeof(TColor32);
+    if (sprite && sprite->hasImage()) bytes += sprite->image()->pixelCount() * sizeof(TColor32);
   }
   return bytes;
 }

@@ -240,9 +240,9 @@ TSpriteCommands::TReadOutcome TSpriteCommands::readImage(const TSprite& sprite, 
     // The picture starts as the sprite's own image, so a reader that fills only part of it leaves
     // the rest as it was; a sprite without one gets opaque black.
     TBitmap32 picture;
-    if (sprite.bitmap) {
-      picture.SetSizeForOverwrite(sprite.bitmap->Width(), sprite.bitmap->Height());
-      std::copy_n(sprite.bitmap->FBits(), picture.pixelCount(), picture.FBits());
+    if (const TBitmap32* const own = sprite.image()) {
+      picture.SetSizeForOverwrite(own->Width(), own->Height());
+      std::copy_n(own->FBits(), picture.pixelCount(), picture.FBits());
     }
     const std::string name = baseName(file);
     ImageReadError error;
@@ -392,9 +392,9 @@ void TSpriteCommands::Export1Click() {
       }
     }
     const TSprite* const sprite = spriteAtRow(rows[i]);
-    if (!sprite || sprite->isDUmmy || !sprite->bitmap) continue;
+    if (!sprite || sprite->isDUmmy || !sprite->hasImage()) continue;
     std::string reason;
-    if (savePngFile(*sprite->bitmap, programPath(exportPath(folder, sprite->ID())), &reason)) {
+    if (savePngFile(*sprite->image(), programPath(exportPath(folder, sprite->ID())), &reason)) {
       ++written;
     } else if (failed++ == 0) {
       failure = std::move(reason);
@@ -418,7 +418,7 @@ void TSpriteCommands::Exportar1Click() {
   if (!mayRun(false)) return;
   const auto exportable = [this]() -> const TSprite* {
     const TSprite* const sprite = spriteAtRow(FContext.itemIndex());
-    return sprite && !sprite->isDUmmy && sprite->bitmap ? sprite : nullptr;
+    return sprite && !sprite->isDUmmy && sprite->hasImage() ? sprite : nullptr;
   };
   if (!exportable()) return;
 
@@ -430,7 +430,7 @@ void TSpriteCommands::Exportar1Click() {
   if (const TSprite* const sprite = exportable()) {
     const std::string where = QDir::toNativeSeparators(path).toStdString();
     std::string reason;
-    if (savePngFile(*sprite->bitmap, programPath(path), &reason)) {
+    if (savePngFile(*sprite->image(), programPath(path), &reason)) {
       FContext.statusLine().report("Exported sprite " + std::to_string(sprite->ID()) + " to " +
                                    where);
     } else {

@@ -81,11 +81,11 @@ void paintSpriteRow(QPainter& painter, const QStyleOptionViewItem& option, TSpri
     if (sprite->isDUmmy) {
       fillRectBlended(painter, rect, kWhiteBGR, 255);
       writeText(painter, option, textAt, QStringLiteral("D:") + QString::number(sprite->ID()));
-    } else if (sprite->bitmap) {
+    } else if (sprite->hasImage()) {
       fillRectBlended(painter, rect, kWhiteBGR, 255);
       // From now on Clone copies this sprite blended.
       sprite->cloneDrawMode = dmBlend;
-      copyOpaque(painter, rect.topLeft(), *sprite->bitmap);
+      copyOpaque(painter, rect.topLeft(), *sprite->image());
       writeText(painter, option, textAt, QString::number(sprite->ID()));
     }
   }

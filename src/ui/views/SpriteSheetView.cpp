@@ -327,9 +327,9 @@ void TSpriteSheetView::paintEvent(QPaintEvent* event) {
       }
       const QRect square(cell.left() + (cell.width() - side) / 2, cell.top() + kMargin, side, side);
       const TSprite* sprite = spriteOf(index);
-      if (sprite && !sprite->isDUmmy && sprite->bitmap) {
+      if (sprite && !sprite->isDUmmy && sprite->hasImage()) {
         paintCheckerboard(painter, square);
-        drawBitmapSharp(painter, square, *sprite->bitmap);
+        drawBitmapSharp(painter, square, *sprite->image());
       } else {
         painter.setPen(kEmptyFrame);
         painter.setBrush(Qt::NoBrush);

@@ -28,7 +28,7 @@ QString previewSpriteText(const TSprite* sprite) {
   if (!sprite) return {};
   QString text = QStringLiteral("ID %1").arg(sprite->ID());
   if (sprite->isDUmmy)
-    text += sprite->bitmap ? QStringLiteral(", cleared") : QStringLiteral(", empty");
+    text += sprite->hasImage() ? QStringLiteral(", cleared") : QStringLiteral(", empty");
   return text;
 }
 
@@ -65,8 +65,8 @@ void TPreviewCanvas::paintEvent(QPaintEvent*) {
     return;
   }
   paintCheckerboard(painter, all);
-  if (!sprite->isDUmmy && sprite->bitmap) {
-    const TBitmap32& bitmap = *sprite->bitmap;
+  if (!sprite->isDUmmy && sprite->hasImage()) {
+    const TBitmap32& bitmap = *sprite->image();
     const int zoom = FWindow.zoom();
     drawBitmapSharp(painter, QRect(0, 0, bitmap.Width() * zoom, bitmap.Height() * zoom), bitmap);
   }
@@ -200,8 +200,8 @@ void TfrmPreview::refresh() {
   const TSprite* shown = sprite();
   lblSprite->setText(previewSpriteText(shown));
   QString pixelText;
-  if (shown && !shown->isDUmmy && shown->bitmap && FHovered.x() >= 0) {
-    const TBitmap32& bitmap = *shown->bitmap;
+  if (shown && !shown->isDUmmy && shown->hasImage() && FHovered.x() >= 0) {
+    const TBitmap32& bitmap = *shown->image();
     if (FHovered.x() < bitmap.Width() && FHovered.y() < bitmap.Height()) {
       pixelText =
           previewPixelText(FHovered.x(), FHovered.y(), bitmap.GetPixel(FHovered.x(), FHovered.y()));
