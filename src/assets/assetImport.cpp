@@ -180,6 +180,8 @@ bool assembleSprSprites(const TSpriteFile& file, std::span<const std::int32_t> i
   std::vector<TBitmap32> result;
   result.reserve(ids.size() / perSprite);
   std::vector<const TBitmap32*> tiles(perSprite);
+  // The tiles' images, held while their sheet sprite is assembled.
+  std::vector<std::shared_ptr<const TBitmap32>> held(perSprite);
   for (std::size_t at = 0; at < ids.size(); at += perSprite) {
     for (std::size_t k = 0; k < perSprite; ++k) {
       const TSprite* const sprite = file.GetSpriteByID(ids[at + k]);
@@ -187,7 +189,8 @@ bool assembleSprSprites(const TSpriteFile& file, std::span<const std::int32_t> i
         reason = "has no sprite " + std::to_string(ids[at + k]);
         return false;
       }
-      tiles[k] = !sprite->isDUmmy ? sprite->image() : nullptr;
+      held[k] = !sprite->isDUmmy ? sprite->image() : nullptr;
+      tiles[k] = held[k].get();
     }
     result.push_back(assembleFromTiles(tiles, cellWidth(type), cellHeight(type)));
   }

@@ -89,10 +89,13 @@ int exportSheet(TCliContext& context, const TOpenedFile& opened,
   }
   if (!mayReplace(context, opened.path, path)) return kExitTrouble;
   std::vector<const TBitmap32*> tiles;
+  std::vector<std::shared_ptr<const TBitmap32>> held;  // the images, while the sheet is made
   tiles.reserve(ids.size());
+  held.reserve(ids.size());
   for (const std::int32_t id : ids) {
     const TSprite* const sprite = opened.file->GetSpriteByID(id);
-    tiles.push_back(sprite && !sprite->isDUmmy ? sprite->image() : nullptr);
+    held.push_back(sprite && !sprite->isDUmmy ? sprite->image() : nullptr);
+    tiles.push_back(held.back().get());
   }
   try {
     const TBitmap32 sheet = assembleSheet(tiles, columns);

@@ -50,34 +50,40 @@ bool sameImage(const TColor32* a, const TColor32* b) noexcept {
   return true;
 }
 
-const TColor32* imageOf(const TSprite& sprite) noexcept {
-  const TBitmap32* const image = sprite.image();
-  if (sprite.isDUmmy || !image || image->Width() != kSpriteSide || image->Height() != kSpriteSide) {
-    return nullptr;
-  }
-  return image->FBits();
+// The image a sprite shows, when it is a 32x32 one; held by the caller while it looks at it.
+std::shared_ptr<const TBitmap32> imageOf(const TSprite& sprite) {
+  if (sprite.isDUmmy) return nullptr;
+  std::shared_ptr<const TBitmap32> image = sprite.image();
+  if (!image || image->Width() != kSpriteSide || image->Height() != kSpriteSide) return nullptr;
+  return image;
+}
+
+bool transparentOnly(const TColor32* pixels) noexcept {
+  return std::all_of(pixels, pixels + kPixels, [](TColor32 pixel) { return AlphaOf(pixel) == 0; });
 }
 
 }  // namespace
 
-bool showsNothing(const TSprite& sprite) noexcept {
-  const TColor32* const pixels = imageOf(sprite);
-  if (!pixels) return true;
-  return std::all_of(pixels, pixels + kPixels, [](TColor32 pixel) { return AlphaOf(pixel) == 0; });
+bool showsNothing(const TSprite& sprite) {
+  const std::shared_ptr<const TBitmap32> image = imageOf(sprite);
+  return !image || transparentOnly(image->FBits());
 }
 
-bool samePixels(const TSprite& a, const TSprite& b) noexcept {
-  const bool aBlank = showsNothing(a);
-  const bool bBlank = showsNothing(b);
+bool samePixels(const TSprite& a, const TSprite& b) {
+  const std::shared_ptr<const TBitmap32> left = imageOf(a);
+  const std::shared_ptr<const TBitmap32> right = imageOf(b);
+  const bool aBlank = !left || transparentOnly(left->FBits());
+  const bool bBlank = !right || transparentOnly(right->FBits());
   if (aBlank || bBlank) return aBlank == bBlank;
-  return sameImage(imageOf(a), imageOf(b));
+  return sameImage(left->FBits(), right->FBits());
 }
 
-TPartialAlpha countPartialAlpha(std::span<const std::unique_ptr<TSprite>> sprites) noexcept {
+TPartialAlpha countPartialAlpha(std::span<const std::unique_ptr<TSprite>> sprites) {
   TPartialAlpha found;
   for (const auto& sprite : sprites) {
-    const TColor32* const pixels = sprite ? imageOf(*sprite) : nullptr;
-    if (!pixels) continue;
+    const std::shared_ptr<const TBitmap32> image = sprite ? imageOf(*sprite) : nullptr;
+    if (!image) continue;
+    const TColor32* const pixels = image->FBits();
     const auto partial =
         static_cast<std::size_t>(std::count_if(pixels, pixels + kPixels, [](TColor32 pixel) {
           const std::uint32_t alpha = AlphaOf(pixel);
@@ -106,22 +112,29 @@ TDuplicateGroups findDuplicates(std::span<const std::unique_ptr<TSprite>> sprite
   while (capacity < 2 * sprites.size()) capacity *= 2;
   std::vector<Slot> table(capacity);
   const std::size_t mask = capacity - 1;
-  std::vector<const TColor32*> images;
+  // Each distinct image by the first sprite that shows it: images are looked at one or two at a
+  // time and never all held, since a sprite may decode its image only while it is asked for.
+  std::vector<std::uint32_t> firstShowing;
   std::vector<std::uint32_t> members;
   std::vector<std::uint32_t> imageOfSprite(sprites.size(), kNone);
+  const auto sameAsImage = [&](std::uint32_t image, const TColor32* pixels) {
+    const std::shared_ptr<const TBitmap32> other = imageOf(*sprites[firstShowing[image]]);
+    return other && sameImage(other->FBits(), pixels);
+  };
   for (std::size_t k = 0; k < sprites.size(); ++k) {
-    const TColor32* const image = sprites[k] ? imageOf(*sprites[k]) : nullptr;
-    if (!image) continue;
+    const std::shared_ptr<const TBitmap32> shown = sprites[k] ? imageOf(*sprites[k]) : nullptr;
+    if (!shown) continue;
+    const TColor32* const image = shown->FBits();
     const std::uint64_t hash = imageHash(image);
-    if (hash == kBlankHash && showsNothing(*sprites[k])) continue;
+    if (hash == kBlankHash && transparentOnly(image)) continue;
     std::size_t at = static_cast<std::size_t>(hash) & mask;
     while (table[at].image != kNone &&
-           (table[at].hash != hash || !sameImage(images[table[at].image], image))) {
+           (table[at].hash != hash || !sameAsImage(table[at].image, image))) {
       at = (at + 1) & mask;
     }
     if (table[at].image == kNone) {
-      table[at] = {hash, static_cast<std::uint32_t>(images.size())};
-      images.push_back(image);
+      table[at] = {hash, static_cast<std::uint32_t>(firstShowing.size())};
+      firstShowing.push_back(static_cast<std::uint32_t>(k));
       members.push_back(0);
     }
     ++members[table[at].image];
@@ -129,7 +142,7 @@ TDuplicateGroups findDuplicates(std::span<const std::unique_ptr<TSprite>> sprite
   }
 
   // The groups in the order of their first member, each in ID order.
-  std::vector<std::uint32_t> groupOfImage(images.size(), kNone);
+  std::vector<std::uint32_t> groupOfImage(firstShowing.size(), kNone);
   TDuplicateGroups groups;
   for (std::size_t k = 0; k < sprites.size(); ++k) {
     const std::uint32_t image = imageOfSprite[k];

@@ -10,11 +10,11 @@
 namespace tess {
 
 // Whether a sprite shows nothing: it is empty, or every pixel of its image is transparent.
-[[nodiscard]] bool showsNothing(const TSprite& sprite) noexcept;
+[[nodiscard]] bool showsNothing(const TSprite& sprite);
 
 // Whether two sprites show the same picture, as a file would store them: sprites that show
 // nothing equal each other, and transparent pixels are equal whatever colour they keep.
-[[nodiscard]] bool samePixels(const TSprite& a, const TSprite& b) noexcept;
+[[nodiscard]] bool samePixels(const TSprite& a, const TSprite& b);
 
 // Pixels whose alpha lies strictly between 0 and 255, and the sprites that hold them: what a
 // save into a layout without alpha makes opaque.
@@ -22,8 +22,7 @@ struct TPartialAlpha {
   std::size_t pixels = 0;
   std::size_t sprites = 0;
 };
-[[nodiscard]] TPartialAlpha countPartialAlpha(
-    std::span<const std::unique_ptr<TSprite>> sprites) noexcept;
+[[nodiscard]] TPartialAlpha countPartialAlpha(std::span<const std::unique_ptr<TSprite>> sprites);
 
 // Sprites whose images are equal, as groups of IDs in ascending order; the groups are ordered by
 // their first ID and each has at least two members. Empty sprites (cleared ones too) never count,

@@ -79,8 +79,13 @@ std::vector<std::unique_ptr<TSprite>> TSpriteDocument::takeLast(std::size_t coun
 TSpriteImage TSpriteDocument::swapImage(std::int32_t id, TSpriteImage image) {
   TSprite* const target = sprite(id);
   if (!target) return image;
-  const bool wasEmpty = target->isDUmmy;
-  TSpriteImage old{target->setImage(std::move(image.bitmap)), wasEmpty};
+  TSpriteImage old{nullptr, target->isDUmmy, target->record()};
+  old.bitmap = target->takeImage();
+  if (image.bitmap) {
+    target->setImage(std::move(image.bitmap));
+  } else {
+    target->setRecord(std::move(image.record));
+  }
   target->isDUmmy = image.isDUmmy || !target->hasImage();
   FFile.noteInPlaceEdit();
   notify(onSpritesChanged, id, 1);

@@ -43,7 +43,8 @@ std::unique_ptr<TSprite> copySprite(const TSprite& source, TDrawMode sourceMode)
   if (copy->isDUmmy) return copy;
   copy->setImage(std::make_unique<TBitmap32>());
   TBitmap32& image = *copy->editImage();
-  const TBitmap32& sourceImage = *source.image();
+  const std::shared_ptr<const TBitmap32> held = source.image();
+  const TBitmap32& sourceImage = *held;
   if (sourceMode == dmOpaque && sourceImage.Width() == kSpriteSide &&
       sourceImage.Height() == kSpriteSide) {
     // An exact copy of every pixel needs no fill first.

@@ -17,6 +17,7 @@
 
 #include "sprite/EditorHost.h"
 #include "sprite/TNStream.h"
+#include "sprite/TSpriteRecords.h"
 
 namespace tess {
 
@@ -396,7 +397,53 @@ bool runsHoldTogether(const std::uint8_t* data, std::size_t size,
   return walked.inside && walked.end == span.end && walked.index <= kSpritePixels;
 }
 
+// The span of the record at `at`, which must lie inside the file with its header.
+TRecordSpan spanAt(const std::uint8_t* data, std::size_t size, std::uint32_t at) noexcept {
+  if (at > size || size - at < kRecordHeader) return {};
+  const std::size_t dataSize = le16(data + at + 3);
+  if (dataSize == 0) return {TRecordSpan::Kind::Empty};
+  const std::size_t begin = std::size_t{at} + kRecordHeader;
+  if (size - begin < dataSize) return {};
+  return {TRecordSpan::Kind::Runs, begin, begin + dataSize};
+}
+
 }  // namespace
+
+bool recordReads(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
+                 std::uint32_t at) noexcept {
+  const TRecordSpan span = spanAt(bytes, size, at);
+  if (span.kind != TRecordSpan::Kind::Runs) return false;
+  const auto walk = [&]<std::size_t PixelBytes>() {
+    return walkRuns<PixelBytes>(bytes, size, span.begin, span.end,
+                                [](std::size_t, std::size_t, std::size_t) {})
+        .inside;
+  };
+  return layout.alpha ? walk.template operator()<4>() : walk.template operator()<3>();
+}
+
+std::size_t recordLength(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
+                         std::uint32_t at) noexcept {
+  const TRecordSpan span = spanAt(bytes, size, at);
+  if (span.kind != TRecordSpan::Kind::Runs) return kRecordHeader;
+  const auto walk = [&]<std::size_t PixelBytes>() {
+    return walkRuns<PixelBytes>(bytes, size, span.begin, span.end,
+                                [](std::size_t, std::size_t, std::size_t) {})
+        .end;
+  };
+  const std::size_t walked = layout.alpha ? walk.template operator()<4>() : walk.template operator()<3>();
+  return std::max(span.end, walked) - at;
+}
+
+void decodeRecordAt(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
+                    std::uint32_t at, TColor32* pixels, TSprCodecPath path) noexcept {
+  const TRecordSpan span = spanAt(bytes, size, at);
+  const bool fast = useFastLoops(path);
+  const bool decoded = span.kind == TRecordSpan::Kind::Runs &&
+                       (layout.alpha ? decodeRecord<4>(bytes, size, span, pixels, fast)
+                                     : decodeRecord<3>(bytes, size, span, pixels, fast));
+  // Only records the load accepted come here; anything else shows as transparent.
+  if (!decoded) std::fill(pixels, pixels + kSpritePixels, clTransparentWhite32);
+}
 
 bool sprFastPathAvailable() noexcept {
 #if defined(TESS_RGB_SHUFFLE)
@@ -427,6 +474,58 @@ bool sprLayoutReads(const std::uint8_t* bytes, std::size_t size, TSprLayout layo
   return true;
 }
 
+std::shared_ptr<const TBitmap32> TSprite::image() const {
+  // An image of the sprite's own is shared without a count: it lives as long as the sprite has
+  // it, as a plain pointer to it would.
+  if (FImage)
+    return std::shared_ptr<const TBitmap32>(std::shared_ptr<const TBitmap32>(), FImage.get());
+  if (FRecords) return FRecords->image(FRecordAt);
+  return nullptr;
+}
+
+TBitmap32* TSprite::editImage() {
+  if (!FImage && FRecords) {
+    FImage = FRecords->decode(FRecordAt);
+    FRecords.reset();
+  }
+  return FImage.get();
+}
+
+void TSprite::setImage(std::unique_ptr<TBitmap32> image) noexcept {
+  FImage = std::move(image);
+  FRecords.reset();
+}
+
+void TSprite::setRecord(TRecordRef record) noexcept {
+  FImage.reset();
+  FRecords = std::move(record.records);
+  FRecordAt = record.at;
+}
+
+namespace {
+
+// The record a sprite kept from its file, when a save as `layout` may write it as it is: its
+// pixels are stored in the same number of bytes, and the save does not make them opaque.
+std::span<const std::uint8_t> keptRecord(const TRecordRef& kept, TSprLayout layout,
+                                         TSprSavedAlpha alpha) noexcept {
+  if (!kept) return {};
+  if (kept.records->layout().pixelBytes() != layout.pixelBytes()) return {};
+  if (layout.alpha && alpha == TSprSavedAlpha::Opaque) return {};
+  return kept.records->record(kept.at);
+}
+
+// The image a sprite that is not empty is saved from; throws std::logic_error when it has none
+// of 32x32.
+std::shared_ptr<const TBitmap32> savedImage(const TSprite& sprite, std::int32_t id) {
+  std::shared_ptr<const TBitmap32> image = sprite.image();
+  if (!image || image->Width() != kSpriteSide || image->Height() != kSpriteSide) {
+    throw std::logic_error("Sprite " + std::to_string(id) + " has no 32x32 image");
+  }
+  return image;
+}
+
+}  // namespace
+
 void TSprite::writeSprite(std::int32_t id, TSprLayout layout, TNStream& stream, IEditorHost& host,
                           TSprCodecPath path, TSprSavedAlpha alpha) const {
   const std::size_t recordAt = stream.position();
@@ -436,19 +535,26 @@ void TSprite::writeSprite(std::int32_t id, TSprLayout layout, TNStream& stream, 
     stream.seek(recordAt);
     return;
   }
-  if (!FImage || FImage->Width() != kSpriteSide || FImage->Height() != kSpriteSide) {
-    throw std::logic_error("Sprite " + std::to_string(id) + " has no 32x32 image");
-  }
+  // An untouched record is written byte for byte as the file had it, however it was laid out.
+  const TRecordRef kept = record();
+  const std::span<const std::uint8_t> copied = keptRecord(kept, layout, alpha);
+  const std::shared_ptr<const TBitmap32> image = copied.empty() ? savedImage(*this, id) : nullptr;
   if (recordAt > std::numeric_limits<std::uint32_t>::max()) {
     throw std::length_error("The sprite file would outgrow its 32-bit offsets");
   }
 
   writeTableEntry(stream, entryAt, static_cast<std::uint32_t>(recordAt));
   stream.seek(recordAt);
-  // The whole record is encoded before the host runs the pending events of its run pairs: a
-  // command run from there may change or free this sprite, and `this` is not touched after.
+  // The whole record is written before the host runs pending events: a command run from there
+  // may change or free this sprite, and `this` is not touched after. What the record is read
+  // from is held here until then.
+  if (!copied.empty()) {
+    stream.write(copied.data(), copied.size());
+    host.processPendingEvents();
+    return;
+  }
   std::size_t runPairs = 0;
-  const TColor32* const pixels = FImage->FBits();
+  const TColor32* const pixels = image->FBits();
   const bool fast = useFastLoops(path);
   const TColor32 raise = alpha == TSprSavedAlpha::Opaque ? 0xFF000000u : 0u;
   stream.writeInPlace(kSpriteRecordRoom, [&](std::uint8_t* record) {
@@ -461,10 +567,13 @@ void TSprite::writeSprite(std::int32_t id, TSprLayout layout, TNStream& stream, 
 std::size_t encodeSpriteRecord(const TSprite& sprite, TSprLayout layout, std::uint8_t* record,
                                TSprSavedAlpha alpha, TSprCodecPath path) {
   if (sprite.isDUmmy) return 0;
-  const TBitmap32* const image = sprite.image();
-  if (!image || image->Width() != kSpriteSide || image->Height() != kSpriteSide) {
-    throw std::logic_error("Sprite " + std::to_string(sprite.ID()) + " has no 32x32 image");
+  // A kept record too long for the room is encoded afresh instead.
+  const std::span<const std::uint8_t> copied = keptRecord(sprite.record(), layout, alpha);
+  if (!copied.empty() && copied.size() + kRecordSlack <= kSpriteRecordRoom) {
+    std::memcpy(record, copied.data(), copied.size());
+    return copied.size();
   }
+  const std::shared_ptr<const TBitmap32> image = savedImage(sprite, sprite.ID());
   std::size_t runPairs = 0;
   const bool fast = useFastLoops(path);
   const TColor32 raise = alpha == TSprSavedAlpha::Opaque ? 0xFF000000u : 0u;

@@ -8,6 +8,7 @@
 
 #include "bitmap/TBitmap32.h"
 #include "sprite/TSprLayout.h"
+#include "sprite/TSpriteRecords.h"
 
 namespace tess {
 
@@ -24,24 +25,31 @@ class TSprite {
   TSprite() = default;
   TSprite(const TSprite&) = delete;
   TSprite& operator=(const TSprite&) = delete;
-  virtual ~TSprite() = default;
+  ~TSprite() = default;
 
   // The sprite's 1-based position in TSpriteFile::Sprites.
   std::int32_t ID() const noexcept { return _ID; }
   void setID(std::int32_t id) noexcept { _ID = id; }
 
   // The image, every access to which goes through these: a sprite that is not empty always has
-  // one of exactly 32x32; an empty one may keep a hidden one (a cleared sprite) or have none.
-  bool hasImage() const noexcept { return FImage != nullptr; }
-  // The image to look at, or nullptr.
-  const TBitmap32* image() const noexcept { return FImage.get(); }
-  // The image to change in place, or nullptr.
-  TBitmap32* editImage() noexcept { return FImage.get(); }
-  // Gives the sprite `image` (nullptr: none) and hands back the one it had.
-  std::unique_ptr<TBitmap32> setImage(std::unique_ptr<TBitmap32> image) noexcept {
-    FImage.swap(image);
-    return image;
-  }
+  // one of exactly 32x32; an empty one may keep a hidden one (a cleared sprite) or have none. A
+  // sprite read from a file keeps its record instead, until it is changed, and its image is
+  // decoded when asked for.
+  bool hasImage() const noexcept { return FImage != nullptr || FRecords != nullptr; }
+  // The image to look at, or null. Held, it stays valid even when the sprite lets its image go.
+  [[nodiscard]] std::shared_ptr<const TBitmap32> image() const;
+  // The image to change in place, or nullptr; a sprite that kept its record decodes it into an
+  // image of its own and lets the record go.
+  TBitmap32* editImage();
+  // Gives the sprite `image` (nullptr: none) in place of what it had.
+  void setImage(std::unique_ptr<TBitmap32> image) noexcept;
+  // The record the sprite was read from, while it shows it unchanged; empty otherwise.
+  TRecordRef record() const { return {FRecords, FRecordAt}; }
+  // Makes the sprite show `record` (empty: nothing) in place of what it had.
+  void setRecord(TRecordRef record) noexcept;
+  // Hands over the image of its own that the sprite has, if any, leaving it with what else it
+  // had: its record or nothing.
+  [[nodiscard]] std::unique_ptr<TBitmap32> takeImage() noexcept { return std::move(FImage); }
   // The sprite is empty: saved as table entry 0 with no record, and listed without its image.
   // An empty sprite may keep a hidden bitmap (a cleared sprite).
   bool isDUmmy = true;
@@ -57,8 +65,10 @@ class TSprite {
   void writeSprite(std::int32_t id, TSprLayout layout, TNStream& stream, IEditorHost& host,
                    TSprCodecPath path, TSprSavedAlpha alpha) const;
 
-  std::int32_t _ID = 0;
   std::unique_ptr<TBitmap32> FImage;
+  std::shared_ptr<const TSpriteRecords> FRecords;
+  std::uint32_t FRecordAt = 0;
+  std::int32_t _ID = 0;
 };
 
 // The record a sprite file keeps for `sprite` in `layout` (colour key, data size and run pairs),

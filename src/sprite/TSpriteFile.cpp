@@ -42,16 +42,29 @@ class FlagGuard {
   bool FPrevious;
 };
 
-class SpareReleaser {
- public:
-  explicit SpareReleaser(TPixelPool& pool) noexcept : FPool(pool) {}
-  SpareReleaser(const SpareReleaser&) = delete;
-  SpareReleaser& operator=(const SpareReleaser&) = delete;
-  ~SpareReleaser() { FPool.releaseSpare(); }
-
- private:
-  TPixelPool& FPool;
-};
+// Sprite `id` of a loaded file, keeping its record in `records`; nullptr when its table entry or
+// record lies outside the file or its runs do not hold together.
+std::unique_ptr<TSprite> keptSprite(std::int32_t id, TSprLayout layout,
+                                    const std::shared_ptr<TSpriteRecords>& records,
+                                    const std::uint8_t* data, std::size_t size) {
+  const std::size_t entryAt =
+      layout.tableStart() + kTableEntry * (static_cast<std::size_t>(id) - 1);
+  if (entryAt > size || size - entryAt < kTableEntry) return nullptr;
+  const std::uint32_t at = static_cast<std::uint32_t>(data[entryAt]) |
+                           static_cast<std::uint32_t>(data[entryAt + 1]) << 8 |
+                           static_cast<std::uint32_t>(data[entryAt + 2]) << 16 |
+                           static_cast<std::uint32_t>(data[entryAt + 3]) << 24;
+  auto sprite = std::make_unique<TSprite>();
+  sprite->setID(id);
+  // Entry 0, and a record that holds no run pair, are an empty sprite.
+  const bool empty =
+      at == 0 || (at <= size && size - at >= 5 && (data[at + 3] | data[at + 4]) == 0);
+  if (empty) return sprite;
+  if (!recordReads(data, size, layout, at)) return nullptr;
+  sprite->isDUmmy = false;
+  sprite->setRecord({records, at});
+  return sprite;
+}
 
 }  // namespace
 
@@ -62,6 +75,7 @@ void TSpriteFile::releaseSprites() {
   // references; the list itself is already empty by then.
   std::vector<std::unique_ptr<TSprite>> released = std::move(Sprites);
   Sprites.clear();
+  FRecords.reset();
   ++FGeneration;
   notifyListChange(TListChange::Releasing);
 }
@@ -73,7 +87,6 @@ void TSpriteFile::clear() {
 
 bool TSpriteFile::New() {
   releaseSprites();
-  FPixelPool.releaseSpare();
   loaded = true;
   notifyListChange(TListChange::Replaced);
   return true;
@@ -125,8 +138,6 @@ bool TSpriteFile::load(const std::string& SPRFileName, TSprLayout layout) {
 }
 
 bool TSpriteFile::readFile(const std::string& SPRFileName, TSprLayout layout) {
-  // However the load ends, the pixel memory that it did not keep goes back to the system.
-  const SpareReleaser spare(FPixelPool);
   FError.clear();
   try {
     TNStream stream;
@@ -155,15 +166,21 @@ bool TSpriteFile::readFile(const std::string& SPRFileName, TSprLayout layout) {
     // reserved for a count that the file cannot back.
     std::int32_t failedAt = 0;
     std::vector<std::unique_ptr<TSprite>> fresh;
+    std::shared_ptr<TSpriteRecords> records;
     if (total > tableRoom) {
       failedAt = static_cast<std::int32_t>(tableRoom + 1);
     } else {
       fresh.reserve(total);
+      // The file's bytes stay in memory as they were read, and each sprite keeps where its
+      // record lies; the walk checks every record's runs without decoding a pixel.
+      records = std::make_shared<TSpriteRecords>(std::move(stream.bytes()), layout, codecPath);
+      const std::uint8_t* const data = records->data();
+      const std::size_t size = records->size();
       // The open sprites stay in place and on view while the new ones are read; a listener or
       // the host may still run a command that changes them, and then the load gives way.
       const TListState open = listState();
       for (std::int32_t k = 1; k <= count; ++k) {
-        std::unique_ptr<TSprite> sprite = readSprite(k, layout, stream, &FPixelPool, codecPath);
+        std::unique_ptr<TSprite> sprite = keptSprite(k, layout, records, data, size);
         if (!sprite) {
           failedAt = k;
           break;
@@ -182,6 +199,7 @@ bool TSpriteFile::readFile(const std::string& SPRFileName, TSprLayout layout) {
       return failLoad(message);
     }
     replaceSprites(std::move(fresh));
+    FRecords = std::move(records);
     signature = fileSignature;
     loaded = true;
     return true;

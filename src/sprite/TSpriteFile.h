@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/TPixelPool.h"
 #include "sprite/TMethodEvent.h"
 #include "sprite/TSprLayout.h"
 #include "sprite/TSprite.h"
+#include "sprite/TSpriteRecords.h"
 
 namespace tess {
 
@@ -91,6 +91,9 @@ class TSpriteFile {
   void noteInPlaceEdit() noexcept { ++FInPlaceEdits; }
 
   IEditorHost& host() const noexcept { return FHost; }
+  // The bytes of the file last loaded and the images decoded from them, while its sprites are
+  // open; nullptr after New or clear.
+  TSpriteRecords* records() const noexcept { return FRecords.get(); }
 
   // The pixel loops loads and saves use; the portable ones are there for tests.
   TSprCodecPath codecPath = TSprCodecPath::Fastest;
@@ -121,9 +124,8 @@ class TSpriteFile {
   IEditorHost& FHost;
   bool FSaving = false;
   std::string FError;
-  // Where loaded sprites take their pixels from; a load reuses the memory of the sprites it
-  // replaces and hands back what it did not need.
-  TPixelPool FPixelPool{32 * 32};
+  // The bytes of the file last loaded, which its untouched sprites keep their records in.
+  std::shared_ptr<TSpriteRecords> FRecords;
   // Counts the releases of the sprite list, and the changes made to its sprites in place.
   std::uint64_t FGeneration = 0;
   std::uint64_t FInPlaceEdits = 0;

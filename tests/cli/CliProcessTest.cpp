@@ -472,9 +472,11 @@ TEST_F(CliTest, ExportSheetAssemblesTheSelectedSpritesInIdOrder) {
   const auto expectSheet = [&](const std::vector<std::int32_t>& ids, int columns,
                                const std::string& sheet) {
     std::vector<const TBitmap32*> tiles;
+    std::vector<std::shared_ptr<const TBitmap32>> held;
     for (const std::int32_t id : ids) {
       const TSprite* const sprite = file->GetSpriteByID(id);
-      tiles.push_back(sprite->isDUmmy ? nullptr : sprite->image());
+      held.push_back(sprite->isDUmmy ? nullptr : sprite->image());
+      tiles.push_back(held.back().get());
     }
     const auto png = bitmapToPng(assembleSheet(tiles, columns));
     ASSERT_TRUE(png);

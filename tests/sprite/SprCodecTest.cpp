@@ -306,7 +306,7 @@ TEST_F(SprCodecTest, AlphaIsEitherZeroOrOpaqueInTheFile) {
   EXPECT_EQ(file.Sprites[0]->image()->GetPixel(1, 0), clTransparentWhite32);
 }
 
-TEST_F(SprCodecTest, RecordsInAnyOrderWithAnyKeyAndEmptyRunsLoadAndSaveCanonically) {
+TEST_F(SprCodecTest, RecordsInAnyOrderWithAnyKeyAndEmptyRunsLoadAndKeepTheirBytes) {
   // Sprite 2's record comes first in the file; sprite 1's has a different colour key, a
   // leading skip-only pair and a trailing c = 0 pair.
   const Bytes shuffled = SprBytes()
@@ -328,6 +328,24 @@ TEST_F(SprCodecTest, RecordsInAnyOrderWithAnyKeyAndEmptyRunsLoadAndSaveCanonical
             expectedPixels([](int i) { return i == 8 ? 0xFFAABBCCu : clTransparentWhite32; }));
   EXPECT_EQ(pixelsOf(*file.Sprites[1]),
             expectedPixels([](int i) { return i == 1023 ? 0xFF090807u : clTransparentWhite32; }));
+  // Saved in the same pixel size, each untouched record keeps its bytes; the table and the order
+  // of the records are the save's own.
+  const Bytes kept = SprBytes()
+                         .header(kSignature, 2, false)
+                         .u32(14)
+                         .u32(34)
+                         .u8({1, 2, 3})
+                         .u16(15)
+                         .run(5, 0)
+                         .run(3, 1)
+                         .rgb(0xAA, 0xBB, 0xCC)
+                         .run(100, 0)
+                         .record(7)
+                         .run(1023, 1)
+                         .rgb(9, 8, 7);
+  EXPECT_EQ(saved(false), kept);
+  // A sprite that is changed is encoded afresh, the way the editor writes every record.
+  ASSERT_NE(file.Sprites[0]->editImage(), nullptr);
   const Bytes canonical = SprBytes()
                               .header(kSignature, 2, false)
                               .u32(14)

@@ -175,7 +175,8 @@ TEST(HostileHeaders, HugeDeclarationsAreRefusedWithoutAllocatingForThem) {
   }
 }
 
-// The meter itself: an honest file of 20,000 sprites does show its tens of megabytes.
+// The meter itself: an honest file of 20,000 sprites does show its tens of megabytes. A load
+// holds the file's bytes, so its sprites are noise, which no run of pixels shortens.
 TEST(HostileHeaders, TheMeterSeesAnHonestLargeLoad) {
   const TempDir dir;
   const std::string path = dir.file("honest.spr");
@@ -183,6 +184,15 @@ TEST(HostileHeaders, TheMeterSeesAnHonestLargeLoad) {
   {
     TSpriteFile file(host);
     testing::fillNewSprites(file, 20000, 5);
+    std::uint32_t state = 5;
+    for (const auto& sprite : file.Sprites) {
+      TBitmap32* const image = sprite->editImage();
+      if (!image) continue;
+      for (std::size_t i = 0; i < image->pixelCount(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        image->FBits()[i] = 0xFF000000u | (state >> 8);
+      }
+    }
     ASSERT_TRUE(file.save(path, testing::kNewSignature, true));
   }
   const Measured measured = measureLoad("spr32", path);

@@ -345,11 +345,13 @@ class UndoTest : public QObject {
     const QString a = writePicture(f, "a.png", 0xFF112233u);
     selectRows(f, {1});
     TSprite& replaced = *f.core.spriteFile.Sprites[1];
-    const TBitmap32* const old = replaced.image();
+    const std::vector<TColor32> old = pixelsOf(&replaced);
+    QVERIFY(replaced.record());  // as opened, it still shows its record
     replaced.cloneDrawMode = tess::dmBlend;
     f.chooser.openAnswers.push_back({{a}});
     f.main->Replace1Click();
-    QVERIFY(replaced.image() != old);
+    QVERIFY(!replaced.record());
+    QVERIFY(pixelsOf(&replaced) != old);
     QCOMPARE(replaced.cloneDrawMode, tess::dmBlend);
     replaced.editImage()->FBits()[7] = 0x80102030u;
     f.main->Clone1Click();
@@ -357,7 +359,9 @@ class UndoTest : public QObject {
     QCOMPARE(f.core.spriteFile.Sprites[5]->image()->FBits()[7], TColor32{0x40889098u});
     f.main->Undo1Click();
     f.main->Undo1Click();
-    QCOMPARE(replaced.image(), old);
+    // The record itself is back, so a save writes it as the file had it.
+    QVERIFY(replaced.record());
+    QCOMPARE(pixelsOf(&replaced), old);
     QCOMPARE(replaced.cloneDrawMode, tess::dmBlend);
   }
 

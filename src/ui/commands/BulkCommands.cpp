@@ -172,10 +172,12 @@ void TBulkCommands::ExportSheet1Click() {
 
   // The dialogs ran event loops: look the sprites up again by their rows.
   std::vector<const TBitmap32*> tiles;
+  std::vector<std::shared_ptr<const TBitmap32>> held;  // the images, while the sheet is made
   for (const int row : rows) {
     const TSprite* const sprite = FContext.spriteAtRow(row);
     if (!sprite) continue;
-    tiles.push_back(!sprite->isDUmmy ? sprite->image() : nullptr);
+    held.push_back(!sprite->isDUmmy ? sprite->image() : nullptr);
+    tiles.push_back(held.back().get());
   }
   try {
     const TBitmap32 sheet = assembleSheet(tiles, *columns);

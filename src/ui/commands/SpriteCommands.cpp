@@ -240,7 +240,7 @@ TSpriteCommands::TReadOutcome TSpriteCommands::readImage(const TSprite& sprite, 
     // The picture starts as the sprite's own image, so a reader that fills only part of it leaves
     // the rest as it was; a sprite without one gets opaque black.
     TBitmap32 picture;
-    if (const TBitmap32* const own = sprite.image()) {
+    if (const std::shared_ptr<const TBitmap32> own = sprite.image()) {
       picture.SetSizeForOverwrite(own->Width(), own->Height());
       std::copy_n(own->FBits(), picture.pixelCount(), picture.FBits());
     }

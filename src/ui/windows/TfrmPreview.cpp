@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <memory>
 
 #include "core/editorCore.h"
 #include "sprite/TSpriteFile.h"
@@ -66,7 +67,8 @@ void TPreviewCanvas::paintEvent(QPaintEvent*) {
   }
   paintCheckerboard(painter, all);
   if (!sprite->isDUmmy && sprite->hasImage()) {
-    const TBitmap32& bitmap = *sprite->image();
+    const std::shared_ptr<const TBitmap32> held = sprite->image();
+    const TBitmap32& bitmap = *held;
     const int zoom = FWindow.zoom();
     drawBitmapSharp(painter, QRect(0, 0, bitmap.Width() * zoom, bitmap.Height() * zoom), bitmap);
   }
@@ -201,7 +203,8 @@ void TfrmPreview::refresh() {
   lblSprite->setText(previewSpriteText(shown));
   QString pixelText;
   if (shown && !shown->isDUmmy && shown->hasImage() && FHovered.x() >= 0) {
-    const TBitmap32& bitmap = *shown->image();
+    const std::shared_ptr<const TBitmap32> held = shown->image();
+    const TBitmap32& bitmap = *held;
     if (FHovered.x() < bitmap.Width() && FHovered.y() < bitmap.Height()) {
       pixelText =
           previewPixelText(FHovered.x(), FHovered.y(), bitmap.GetPixel(FHovered.x(), FHovered.y()));

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <unordered_map>
+#include <utility>
+
+#include "bitmap/TBitmap32.h"
+#include "sprite/TByteBuffer.h"
+#include "sprite/TSprLayout.h"
+
+namespace tess {
+
+// The bytes of a loaded sprite file, in memory of their own, which its sprites keep their
+// records in until they are changed, and the images decoded from those records to be looked at.
+// Those images sit in a cache of bounded size, least recently used going first, so that looking
+// through a whole file never holds every image at once.
+//
+// Shared by the sprites that point into it; it goes with the last of them. Images may be asked
+// for from several threads at once.
+class TSpriteRecords {
+ public:
+  static constexpr std::size_t kDefaultCacheBytes = std::size_t{64} << 20;
+
+  TSpriteRecords(TByteBuffer bytes, TSprLayout layout, TSprCodecPath path);
+  TSpriteRecords(const TSpriteRecords&) = delete;
+  TSpriteRecords& operator=(const TSpriteRecords&) = delete;
+
+  TSprLayout layout() const noexcept { return FLayout; }
+  const std::uint8_t* data() const noexcept { return FBytes.data(); }
+  std::size_t size() const noexcept { return FBytes.size(); }
+
+  // The whole record at `at` (colour key, data size and run pairs), as the file holds it: every
+  // byte a reader of it reads (recordLength). The load has checked that it lies inside the file
+  // and that its runs hold together.
+  std::span<const std::uint8_t> record(std::uint32_t at) const noexcept;
+  // The image of the record at `at`, from the cache or decoded into it. It stays valid for as
+  // long as it is held, cached or not.
+  std::shared_ptr<const TBitmap32> image(std::uint32_t at) const;
+  // The image of the record at `at` decoded into a bitmap of its own, which the cache does not
+  // keep: for a sprite about to be changed.
+  std::unique_ptr<TBitmap32> decode(std::uint32_t at) const;
+
+  // What the cache holds now and may hold at most. A smaller bound lets images go at once.
+  std::size_t cachedBytes() const;
+  std::size_t cacheLimit() const;
+  void setCacheLimit(std::size_t bytes);
+
+ private:
+  struct Entry {
+    std::uint32_t at;
+    std::shared_ptr<const TBitmap32> image;
+  };
+  void trimLocked() const;
+
+  TByteBuffer FBytes;
+  TSprLayout FLayout;
+  TSprCodecPath FPath;
+
+  mutable std::mutex FCacheLock;
+  mutable std::list<Entry> FRecent;  // most recently used first
+  mutable std::unordered_map<std::uint32_t, std::list<Entry>::iterator> FCached;
+  mutable std::size_t FCachedBytes = 0;
+  std::size_t FCacheLimit = kDefaultCacheBytes;
+};
+
+// A record of a TSpriteRecords: where it lies, and a share in the bytes that hold it. Empty by
+// default.
+struct TRecordRef {
+  std::shared_ptr<const TSpriteRecords> records;
+  std::uint32_t at = 0;
+
+  explicit operator bool() const noexcept { return records != nullptr; }
+};
+
+// Whether the run pairs of the record at `at` of `bytes` lie inside it and cover at most 1024
+// pixels, as a load requires; false also for a record that lies outside `bytes`.
+[[nodiscard]] bool recordReads(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
+                               std::uint32_t at) noexcept;
+// The bytes the record at `at` (which recordReads accepted) takes: its header and data size, or
+// more where its last run pair, read whole, reaches past the data size.
+[[nodiscard]] std::size_t recordLength(const std::uint8_t* bytes, std::size_t size,
+                                       TSprLayout layout, std::uint32_t at) noexcept;
+// Decodes the record at `at` (which recordReads accepted) into the 1024 `pixels`.
+void decodeRecordAt(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
+                    std::uint32_t at, TColor32* pixels, TSprCodecPath path) noexcept;
+
+}  // namespace tess

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SaveFixture.h"
+#include "SprBytes.h"
+#include "SpriteFixtures.h"
+#include "sprite/TSpriteFile.h"
+#include "sprite/TSpriteRecords.h"
+#include "support/FakeHost.h"
+#include "support/TempDir.h"
+
+namespace tess {
+namespace {
+
+using testing::FakeHost;
+using testing::pixelsOf;
+using testing::readBytes;
+using testing::SprBytes;
+using testing::TempDir;
+using testing::writeBytes;
+using Bytes = std::vector<unsigned char>;
+
+constexpr std::uint32_t kSignature = 0x57BBD603u;
+
+// A pixel of `layout`'s size: red, green, blue, and alpha where the layout stores it.
+SprBytes& pixel(SprBytes& bytes, TSprLayout layout, int red, int green, int blue) {
+  bytes.rgb(red, green, blue);
+  if (layout.alpha) bytes.u8({0xFF});
+  return bytes;
+}
+
+// Records as other programs write them: another colour key, pairs that colour nothing, a data
+// size longer than the runs, a run pair that reaches past the data size.
+Bytes oddRecord(TSprLayout layout, int which) {
+  const int px = static_cast<int>(layout.pixelBytes());
+  SprBytes r;
+  switch (which) {
+    case 0:  // key 1 2 3, a skip-only pair first, a trailing pair of nothing
+      r.u8({1, 2, 3}).u16(static_cast<std::uint16_t>(4 + 4 + px + 4)).run(5, 0).run(3, 1);
+      pixel(r, layout, 0xAA, 0xBB, 0xCC).run(100, 0);
+      break;
+    case 1:  // four bytes of nothing-pairs beyond what the runs need
+      r.record(static_cast<std::uint16_t>(4 + 2 * px + 4)).run(0, 2);
+      pixel(r, layout, 1, 2, 3);
+      pixel(r, layout, 4, 5, 6).run(0, 0);
+      break;
+    default:  // a data size that ends inside the first pair, which is read whole
+      r.record(2).run(1020, 1);
+      pixel(r, layout, 9, 8, 7);
+      break;
+  }
+  return r.bytes();
+}
+
+// A file of `records` in ID order with empty sprites between them, as `layout` lays it out.
+Bytes fileInIdOrder(TSprLayout layout, const std::vector<Bytes>& records) {
+  const std::size_t count = 2 * records.size();
+  SprBytes file;
+  file.header(kSignature, static_cast<std::uint32_t>(count), layout.sprite32);
+  std::size_t at = layout.tableStart() + 4 * count;
+  for (const Bytes& record : records) {
+    file.u32(static_cast<std::uint32_t>(at)).u32(0);
+    at += record.size();
+  }
+  Bytes bytes = file.bytes();
+  for (const Bytes& record : records) bytes.insert(bytes.end(), record.begin(), record.end());
+  return bytes;
+}
+
+class KeptRecordsTest : public ::testing::TestWithParam<std::array<bool, 2>> {
+ protected:
+  TSprLayout layout() const { return TSprLayout{GetParam()[0], GetParam()[1]}; }
+  std::string put(const Bytes& bytes) {
+    const std::string path = dir.file("in.spr");
+    writeBytes(path, bytes);
+    return path;
+  }
+  Bytes saved(TSprLayout as) {
+    const std::string path = dir.file("out.spr");
+    EXPECT_TRUE(file.save(path, static_cast<std::int32_t>(kSignature), as));
+    return readBytes(path);
+  }
+
+  TempDir dir;
+  FakeHost host;
+  TSpriteFile file{host};
+};
+
+TEST_P(KeptRecordsTest, AFileInIdOrderComesBackByteForByte) {
+  const Bytes original = fileInIdOrder(
+      layout(), {oddRecord(layout(), 0), oddRecord(layout(), 1), oddRecord(layout(), 2)});
+  ASSERT_TRUE(file.load(put(original), layout()));
+  ASSERT_EQ(file.Sprites.size(), 6u);
+  // Nothing was decoded to open it.
+  ASSERT_NE(file.records(), nullptr);
+  EXPECT_EQ(file.records()->cachedBytes(), 0u);
+  EXPECT_EQ(pixelsOf(*file.Sprites[0])[8], 0xFFAABBCCu);
+  EXPECT_EQ(pixelsOf(*file.Sprites[2])[1], 0xFF040506u);
+  EXPECT_EQ(pixelsOf(*file.Sprites[4])[1020], 0xFF090807u);
+  EXPECT_EQ(saved(layout()), original);
+}
+
+TEST_P(KeptRecordsTest, EditedSpritesAreEncodedAfreshAndTheOthersKeepTheirRecords) {
+  const std::vector<Bytes> records = {oddRecord(layout(), 0), oddRecord(layout(), 1),
+                                      oddRecord(layout(), 2)};
+  ASSERT_TRUE(file.load(put(fileInIdOrder(layout(), records)), layout()));
+  TSprite& edited = *file.Sprites[2];
+  edited.editImage()->FBits()[0] = 0xFF123456u;
+  std::vector<TColor32> expected = pixelsOf(edited);
+
+  const Bytes out = saved(layout());
+  // The table in ID order: 1, -, 3, -, 5, -; records one after another.
+  std::size_t at = layout().tableStart() + 4 * 6;
+  const Bytes first(out.begin() + static_cast<std::ptrdiff_t>(at),
+                    out.begin() + static_cast<std::ptrdiff_t>(at + records[0].size()));
+  EXPECT_EQ(first, records[0]);
+  std::array<std::uint8_t, kSpriteRecordRoom> canonical{};
+  const std::size_t length = encodeSpriteRecord(edited, layout(), canonical.data());
+  at += records[0].size();
+  EXPECT_TRUE(std::equal(canonical.begin(), canonical.begin() + static_cast<std::ptrdiff_t>(length),
+                         out.begin() + static_cast<std::ptrdiff_t>(at)));
+  at += length;
+  const Bytes last(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
+  EXPECT_EQ(last, records[2]);
+
+  TSpriteFile back(host);
+  const std::string path = dir.file("back.spr");
+  writeBytes(path, out);
+  ASSERT_TRUE(back.load(path, layout()));
+  EXPECT_EQ(pixelsOf(*back.Sprites[2]), expected);
+  EXPECT_EQ(pixelsOf(*back.Sprites[0]), pixelsOf(*file.Sprites[0]));
+  EXPECT_EQ(pixelsOf(*back.Sprites[4]), pixelsOf(*file.Sprites[4]));
+}
+
+TEST_P(KeptRecordsTest, TheOtherPixelSizeEncodesEverySpriteAndKeepsThePixels) {
+  ASSERT_TRUE(file.load(put(fileInIdOrder(layout(), {oddRecord(layout(), 0), oddRecord(layout(), 1),
+                                                     oddRecord(layout(), 2)})),
+                        layout()));
+  const TSprLayout other{layout().sprite32, !layout().alpha};
+  const Bytes out = saved(other);
+  TSpriteFile back(host);
+  const std::string path = dir.file("back.spr");
+  writeBytes(path, out);
+  ASSERT_TRUE(back.load(path, other));
+  ASSERT_EQ(back.Sprites.size(), file.Sprites.size());
+  for (std::size_t k = 0; k < file.Sprites.size(); ++k) {
+    EXPECT_EQ(back.Sprites[k]->isDUmmy, file.Sprites[k]->isDUmmy) << k;
+    if (file.Sprites[k]->isDUmmy) continue;
+    EXPECT_EQ(pixelsOf(*back.Sprites[k]), pixelsOf(*file.Sprites[k])) << k;
+    // Encoded as the editor encodes, not copied.
+    std::array<std::uint8_t, kSpriteRecordRoom> canonical{};
+    const std::size_t length = encodeSpriteRecord(*file.Sprites[k], other, canonical.data());
+    const std::span<const std::uint8_t> written =
+        back.Sprites[k]->record().records->record(back.Sprites[k]->record().at);
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), canonical.begin(),
+                           canonical.begin() + static_cast<std::ptrdiff_t>(length)))
+        << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KeptRecordsTest,
+                         ::testing::Values(std::array<bool, 2>{false, false},
+                                           std::array<bool, 2>{true, false},
+                                           std::array<bool, 2>{false, true},
+                                           std::array<bool, 2>{true, true}),
+                         [](const auto& info) {
+                           return std::string(info.param[0] ? "Count32" : "Count16") +
+                                  (info.param[1] ? "Alpha" : "NoAlpha");
+                         });
+
+// Looking through every sprite of a file keeps no more decoded images than the bound, and an
+// image in use stays whole after the cache has let it go.
+TEST(KeptRecords, TheCacheStaysWithinItsBound) {
+  const TempDir dir;
+  const std::string path = dir.file("many.spr");
+  FakeHost host;
+  std::vector<std::vector<TColor32>> expected;
+  {
+    TSpriteFile made(host);
+    testing::fillNewSprites(made, 3000, 7);
+    for (const auto& sprite : made.Sprites) {
+      expected.push_back(sprite->isDUmmy ? std::vector<TColor32>() : pixelsOf(*sprite));
+    }
+    ASSERT_TRUE(made.save(path, testing::kNewSignature, true));
+  }
+  TSpriteFile file(host);
+  ASSERT_TRUE(file.load(path, true));
+  TSpriteRecords& records = *file.records();
+  constexpr std::size_t kLimit = std::size_t{256} << 10;
+  records.setCacheLimit(kLimit);
+  const std::shared_ptr<const TBitmap32> held = file.Sprites[0]->image();
+  std::size_t peak = 0;
+  for (std::size_t k = 0; k < file.Sprites.size(); ++k) {
+    if (file.Sprites[k]->isDUmmy) continue;
+    const std::shared_ptr<const TBitmap32> image = file.Sprites[k]->image();
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(std::equal(image->FBits(), image->FBits() + 1024, expected[k].begin())) << k;
+    peak = std::max(peak, records.cachedBytes());
+  }
+  EXPECT_LE(peak, kLimit);
+  EXPECT_GT(peak, kLimit / 2);
+  EXPECT_TRUE(std::equal(held->FBits(), held->FBits() + 1024, expected[0].begin()));
+  // Let go of at once when the bound shrinks.
+  records.setCacheLimit(0);
+  EXPECT_EQ(records.cachedBytes(), 0u);
+}
+
+}  // namespace
+}  // namespace tess
