@@ -70,6 +70,18 @@ bool showsNothing(const TSprite& sprite) {
 }
 
 bool samePixels(const TSprite& a, const TSprite& b) {
+  // Two shown sprites that kept records with the same bytes, in the same pixel size, show the
+  // same picture without decoding either.
+  if (!a.isDUmmy && !b.isDUmmy) {
+    const TRecordRef left = a.record();
+    const TRecordRef right = b.record();
+    if (left && right && left.records->layout().alpha == right.records->layout().alpha) {
+      const std::span<const std::uint8_t> x = left.records->record(left.at);
+      const std::span<const std::uint8_t> y = right.records->record(right.at);
+      // The colour key differs between writers and says nothing about the pixels.
+      if (x.size() == y.size() && std::equal(x.begin() + 3, x.end(), y.begin() + 3)) return true;
+    }
+  }
   const std::shared_ptr<const TBitmap32> left = imageOf(a);
   const std::shared_ptr<const TBitmap32> right = imageOf(b);
   const bool aBlank = !left || transparentOnly(left->FBits());
