@@ -109,6 +109,9 @@ struct Fixture {
     double wall = 0;
     double cpu = 0;
   } reference;
+  // Seconds of the fastest plain read and plain copy of the mixed file, once measured.
+  double readWall = 0;
+  double copyWall = 0;
 
   Fixture() {
     QuietHost host;
@@ -229,6 +232,65 @@ void BM_Reference(benchmark::State& state) {
   report(state, watch);
 }
 
+// The file's bytes read into fresh memory, and copied to another file: what an open and an
+// unedited save are measured against.
+bool readWhole(const std::string& path, std::size_t size, std::unique_ptr<std::uint8_t[]>& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bytes.reset(new std::uint8_t[size]);
+  std::size_t filled = 0;
+  while (filled < size) {
+    const ssize_t got = ::read(fd, bytes.get() + filled, size - filled);
+    if (got <= 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  return filled == size;
+}
+
+void BM_ReadFile(benchmark::State& state) {
+  Fixture& f = fixture();
+  Stopwatch watch;
+  for (auto _ : state) {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    bool read = false;
+    watch.time([&] { read = readWhole(f.mixed, f.fileSize, bytes); });
+    if (!read) {
+      state.SkipWithError("cannot read the benchmark file");
+      return;
+    }
+  }
+  f.readWall = watch.wall;
+  state.counters["MB_file"] = static_cast<double>(f.fileSize) / 1e6;
+}
+
+void BM_CopyFile(benchmark::State& state) {
+  Fixture& f = fixture();
+  Stopwatch watch;
+  for (auto _ : state) {
+    bool copied = false;
+    watch.time([&] {
+      std::unique_ptr<std::uint8_t[]> bytes;
+      if (!readWhole(f.mixed, f.fileSize, bytes)) return;
+      const int fd = ::open(f.saved.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0) return;
+      std::size_t written = 0;
+      while (written < f.fileSize) {
+        const ssize_t put = ::write(fd, bytes.get() + written, f.fileSize - written);
+        if (put <= 0) break;
+        written += static_cast<std::size_t>(put);
+      }
+      copied = ::fsync(fd) == 0 && written == f.fileSize;
+      ::close(fd);
+    });
+    if (!copied) {
+      state.SkipWithError("cannot copy the benchmark file");
+      return;
+    }
+  }
+  f.copyWall = watch.wall;
+}
+
 void BM_Load(benchmark::State& state) {
   Fixture& f = fixture();
   QuietHost host;
@@ -246,6 +308,7 @@ void BM_Load(benchmark::State& state) {
     }
   }
   report(state, watch);
+  if (f.readWall > 0) state.counters["x_read_file"] = watch.wall / f.readWall;
 }
 
 void BM_Save(benchmark::State& state) {
@@ -266,6 +329,36 @@ void BM_Save(benchmark::State& state) {
     }
   }
   report(state, watch);
+  if (f.copyWall > 0) state.counters["x_copy_file"] = watch.wall / f.copyWall;
+}
+
+// A save after 1,000 sprites were changed: those are encoded, the rest copied.
+void BM_SaveAfterEditing1000(benchmark::State& state) {
+  Fixture& f = fixture();
+  QuietHost host;
+  TSpriteFile file(host);
+  if (!file.load(f.mixed, true)) {
+    state.SkipWithError("load failed");
+    return;
+  }
+  std::size_t edited = 0;
+  for (std::size_t k = 0; k < file.Sprites.size() && edited < 1000; k += 97) {
+    tess::TBitmap32* const image = file.Sprites[k]->editImage();
+    if (image == nullptr || file.Sprites[k]->isDUmmy) continue;
+    image->FBits()[0] ^= 0x00010101u;
+    ++edited;
+  }
+  Stopwatch watch;
+  for (auto _ : state) {
+    bool saved = false;
+    watch.time([&] { saved = file.save(f.saved, kSignature, true); });
+    if (!saved) {
+      state.SkipWithError("save failed");
+      return;
+    }
+  }
+  report(state, watch);
+  if (f.copyWall > 0) state.counters["x_copy_file"] = watch.wall / f.copyWall;
 }
 
 // The load and save above on content shaped like real art: more, shorter runs per sprite than
@@ -443,12 +536,18 @@ void BM_ResidentMemory(benchmark::State& state) {
   state.counters["B_per_image_sprite"] = perImage;
   state.counters["B_per_empty_sprite"] = perEmpty;
   state.counters["mixed_x_budget"] = mixedGrowth / budget;
+  // What an open costs beyond the file's own bytes, per sprite.
+  state.counters["B_per_sprite_beyond_file"] =
+      (mixedGrowth - static_cast<double>(f.fileSize)) / static_cast<double>(kSprites);
 }
 
 // Eight runs each, so that the fastest run means something.
 BENCHMARK(BM_Reference)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_CopyFile)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_SaveAfterEditing1000)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_LoadRealistic)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_SaveRealistic)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_LoadAlpha)->Unit(benchmark::kMillisecond)->Iterations(8);
