@@ -25,7 +25,6 @@ class TSprite {
   TSprite() = default;
   TSprite(const TSprite&) = delete;
   TSprite& operator=(const TSprite&) = delete;
-  ~TSprite() = default;
 
   // The sprite's 1-based position in TSpriteFile::Sprites.
   std::int32_t ID() const noexcept { return _ID; }
@@ -73,8 +72,10 @@ class TSprite {
 
 // The record a sprite file keeps for `sprite` in `layout` (colour key, data size and run pairs),
 // exactly as TSpriteFile::save writes it, into `record`, which has room for kSpriteRecordRoom
-// bytes. Returns its length, or 0 for an empty sprite, which has no record. Throws
-// std::logic_error for a sprite that is not empty and has no 32x32 image.
+// bytes: an untouched record of the same pixel size is copied as it is, unless it is too long for
+// the room, when it is encoded afresh like every other. Returns its length, or 0 for an empty
+// sprite, which has no record. Throws std::logic_error for a sprite that is not empty and has no
+// 32x32 image.
 std::size_t encodeSpriteRecord(const TSprite& sprite, TSprLayout layout, std::uint8_t* record,
                                TSprSavedAlpha alpha = TSprSavedAlpha::AsItIs,
                                TSprCodecPath path = TSprCodecPath::Fastest);
