@@ -23,7 +23,8 @@ using tess::fuzz::require;
 // An all-transparent image saves as an empty record and so reloads as an empty sprite.
 bool showsNothing(const TSprite& sprite) {
   if (sprite.isDUmmy) return true;
-  const tess::TColor32* const pixels = sprite.image()->FBits();
+  const auto image = sprite.image();
+  const tess::TColor32* const pixels = image->FBits();
   for (int i = 0; i < 32 * 32; ++i) {
     if (tess::AlphaOf(pixels[i]) != 0) return false;
   }
@@ -32,8 +33,10 @@ bool showsNothing(const TSprite& sprite) {
 
 bool samePicture(const TSprite& a, const TSprite& b) {
   if (showsNothing(a) || showsNothing(b)) return showsNothing(a) && showsNothing(b);
-  const tess::TColor32* const left = a.image()->FBits();
-  const tess::TColor32* const right = b.image()->FBits();
+  const auto leftImage = a.image();
+  const auto rightImage = b.image();
+  const tess::TColor32* const left = leftImage->FBits();
+  const tess::TColor32* const right = rightImage->FBits();
   for (int i = 0; i < 32 * 32; ++i) {
     if (left[i] != right[i]) return false;
   }
@@ -51,9 +54,9 @@ void checkLoaded(const TSpriteFile& file, std::int64_t declaredCount, tess::TSpr
       require(!sprite.image(), "an empty sprite from disk has no image");
       continue;
     }
-    require(sprite.image() && sprite.image()->Width() == 32 && sprite.image()->Height() == 32,
-            "a sprite from disk is 32x32");
-    const tess::TColor32* const pixels = sprite.image()->FBits();
+    const auto image = sprite.image();
+    require(image && image->Width() == 32 && image->Height() == 32, "a sprite from disk is 32x32");
+    const tess::TColor32* const pixels = image->FBits();
     for (int i = 0; i < 32 * 32; ++i) {
       const std::uint8_t alpha = tess::AlphaOf(pixels[i]);
       require((alpha != 0 && (layout.alpha || alpha == 0xFF)) ||

@@ -430,7 +430,8 @@ std::size_t recordLength(const std::uint8_t* bytes, std::size_t size, TSprLayout
                                 [](std::size_t, std::size_t, std::size_t) {})
         .end;
   };
-  const std::size_t walked = layout.alpha ? walk.template operator()<4>() : walk.template operator()<3>();
+  const std::size_t walked =
+      layout.alpha ? walk.template operator()<4>() : walk.template operator()<3>();
   return std::max(span.end, walked) - at;
 }
 
