@@ -205,7 +205,15 @@ class StatusLineTest : public QObject {
     QVERIFY(QFile::setPermissions(f.dir(), everyoneReads | QFileDevice::WriteOwner));
     QVERIFY(QFile::setPermissions(locked, everyoneReads));
     f.chooser.folderAnswers.push_back(locked);
+    constexpr int kWritableAnyway = 99;
     const int outcome = tess::testing::runUnprivileged([&] {
+      // Windows keeps a folder's read-only mark for the shell alone: anyone may still write in it.
+      QFile probe(QDir(locked).filePath(QStringLiteral("probe")));
+      if (probe.open(QIODevice::WriteOnly)) {
+        probe.close();
+        probe.remove();
+        return kWritableAnyway;
+      }
       f.main->Export1Click();
       const QString box = QString::fromStdString(f.host.lastText());
       const QString expected = "Cannot write to " + QDir::toNativeSeparators(locked) + ": ";
@@ -217,6 +225,7 @@ class StatusLineTest : public QObject {
       return 0;
     });
     QFile::setPermissions(locked, everyoneReads | QFileDevice::WriteOwner);
+    if (outcome == kWritableAnyway) QSKIP("a folder marked read-only can still be written here");
     QCOMPARE(outcome, 0);
     QVERIFY(QDir(locked).isEmpty());
   }
