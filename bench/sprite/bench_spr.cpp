@@ -189,6 +189,22 @@ void report(benchmark::State& state, const Stopwatch& best) {
   }
 }
 
+// The file's bytes read into fresh memory, and copied to another file: what an open and an
+// unedited save are measured against.
+bool readWhole(const std::string& path, std::size_t size, std::unique_ptr<std::uint8_t[]>& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bytes.reset(new std::uint8_t[size]);
+  std::size_t filled = 0;
+  while (filled < size) {
+    const ssize_t got = ::read(fd, bytes.get() + filled, size - filled);
+    if (got <= 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  return filled == size;
+}
+
 // The least any loader must do: the file's bytes into fresh memory, and 4 KiB of pixels
 // written into fresh memory for every sprite with an image.
 void BM_Reference(benchmark::State& state) {
@@ -199,17 +215,8 @@ void BM_Reference(benchmark::State& state) {
     std::vector<std::unique_ptr<TColor32[]>> blocks;
     bool read = false;
     watch.time([&] {
-      const int fd = ::open(f.mixed.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) return;
-      bytes.reset(new std::uint8_t[f.fileSize]);
-      std::size_t filled = 0;
-      while (filled < f.fileSize) {
-        const ssize_t got = ::read(fd, bytes.get() + filled, f.fileSize - filled);
-        if (got <= 0) break;
-        filled += static_cast<std::size_t>(got);
-      }
-      ::close(fd);
-      read = filled == f.fileSize;
+      read = readWhole(f.mixed, f.fileSize, bytes);
+      if (!read) return;
       blocks.reserve(f.nonEmpty);
       for (std::size_t i = 0; i < f.nonEmpty; ++i) {
         blocks.emplace_back(new TColor32[1024]);
@@ -230,22 +237,6 @@ void BM_Reference(benchmark::State& state) {
   f.reference.wall = watch.wall;
   f.reference.cpu = watch.cpu;
   report(state, watch);
-}
-
-// The file's bytes read into fresh memory, and copied to another file: what an open and an
-// unedited save are measured against.
-bool readWhole(const std::string& path, std::size_t size, std::unique_ptr<std::uint8_t[]>& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bytes.reset(new std::uint8_t[size]);
-  std::size_t filled = 0;
-  while (filled < size) {
-    const ssize_t got = ::read(fd, bytes.get() + filled, size - filled);
-    if (got <= 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
-  return filled == size;
 }
 
 void BM_ReadFile(benchmark::State& state) {
@@ -311,14 +302,10 @@ void BM_Load(benchmark::State& state) {
   if (f.readWall > 0) state.counters["x_read_file"] = watch.wall / f.readWall;
 }
 
-void BM_Save(benchmark::State& state) {
+// Times saves of `file` (loaded from the mixed file) as the benchmark's runs, beside a plain
+// copy of the file.
+void timeSaves(benchmark::State& state, TSpriteFile& file) {
   Fixture& f = fixture();
-  QuietHost host;
-  TSpriteFile file(host);
-  if (!file.load(f.mixed, true)) {
-    state.SkipWithError("load failed");
-    return;
-  }
   Stopwatch watch;
   for (auto _ : state) {
     bool saved = false;
@@ -332,12 +319,21 @@ void BM_Save(benchmark::State& state) {
   if (f.copyWall > 0) state.counters["x_copy_file"] = watch.wall / f.copyWall;
 }
 
-// A save after 1,000 sprites were changed: those are encoded, the rest copied.
-void BM_SaveAfterEditing1000(benchmark::State& state) {
-  Fixture& f = fixture();
+void BM_Save(benchmark::State& state) {
   QuietHost host;
   TSpriteFile file(host);
-  if (!file.load(f.mixed, true)) {
+  if (!file.load(fixture().mixed, true)) {
+    state.SkipWithError("load failed");
+    return;
+  }
+  timeSaves(state, file);
+}
+
+// A save after 1,000 sprites were changed: those are encoded, the rest copied.
+void BM_SaveAfterEditing1000(benchmark::State& state) {
+  QuietHost host;
+  TSpriteFile file(host);
+  if (!file.load(fixture().mixed, true)) {
     state.SkipWithError("load failed");
     return;
   }
@@ -348,17 +344,7 @@ void BM_SaveAfterEditing1000(benchmark::State& state) {
     image->FBits()[0] ^= 0x00010101u;
     ++edited;
   }
-  Stopwatch watch;
-  for (auto _ : state) {
-    bool saved = false;
-    watch.time([&] { saved = file.save(f.saved, kSignature, true); });
-    if (!saved) {
-      state.SkipWithError("save failed");
-      return;
-    }
-  }
-  report(state, watch);
-  if (f.copyWall > 0) state.counters["x_copy_file"] = watch.wall / f.copyWall;
+  timeSaves(state, file);
 }
 
 // The load and save above on content shaped like real art: more, shorter runs per sprite than

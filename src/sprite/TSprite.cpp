@@ -326,19 +326,23 @@ struct TRecordSpan {
   std::size_t end = 0;    // past the data size
 };
 
+// The span of the record at `at`, which must lie inside the file with its header.
+TRecordSpan spanAt(const std::uint8_t* data, std::size_t size, std::size_t at) noexcept {
+  if (at > size || size - at < kRecordHeader) return {};
+  const std::size_t dataSize = le16(data + at + 3);
+  if (dataSize == 0) return {TRecordSpan::Kind::Empty};
+  const std::size_t begin = at + kRecordHeader;
+  if (size - begin < dataSize) return {};
+  return {TRecordSpan::Kind::Runs, begin, begin + dataSize};
+}
+
 TRecordSpan recordSpan(const std::uint8_t* data, std::size_t size, std::size_t entryAt,
                        std::size_t tableEnd) noexcept {
-  using Kind = TRecordSpan::Kind;
   if (entryAt > size || size - entryAt < 4) return {};
   const std::size_t recordAt = le32(data + entryAt);
-  if (recordAt == 0) return {Kind::Empty};
-  if (recordAt < tableEnd || recordAt > size || size - recordAt < kRecordHeader) return {};
-  const std::size_t dataSize = le16(data + recordAt + 3);
-  if (dataSize == 0) return {Kind::Empty};
-  const std::size_t begin = recordAt + kRecordHeader;
-  const std::size_t end = begin + dataSize;
-  if (end > size) return {};
-  return {Kind::Runs, begin, end};
+  if (recordAt == 0) return {TRecordSpan::Kind::Empty};
+  if (recordAt < tableEnd) return {};
+  return spanAt(data, size, recordAt);
 }
 
 // How a walk over a record's run pairs ended.
@@ -397,42 +401,34 @@ bool runsHoldTogether(const std::uint8_t* data, std::size_t size,
   return walked.inside && walked.end == span.end && walked.index <= kSpritePixels;
 }
 
-// The span of the record at `at`, which must lie inside the file with its header.
-TRecordSpan spanAt(const std::uint8_t* data, std::size_t size, std::uint32_t at) noexcept {
-  if (at > size || size - at < kRecordHeader) return {};
-  const std::size_t dataSize = le16(data + at + 3);
-  if (dataSize == 0) return {TRecordSpan::Kind::Empty};
-  const std::size_t begin = std::size_t{at} + kRecordHeader;
-  if (size - begin < dataSize) return {};
-  return {TRecordSpan::Kind::Runs, begin, begin + dataSize};
+// How the run pairs of `span` end, walked in `layout`'s pixel size without decoding a pixel.
+TRunsWalked walkRecord(const std::uint8_t* data, std::size_t size, TSprLayout layout,
+                       const TRecordSpan& span) noexcept {
+  const auto none = [](std::size_t, std::size_t, std::size_t) {};
+  return layout.alpha ? walkRuns<4>(data, size, span.begin, span.end, none)
+                      : walkRuns<3>(data, size, span.begin, span.end, none);
 }
 
 }  // namespace
 
-bool recordReads(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
-                 std::uint32_t at) noexcept {
-  const TRecordSpan span = spanAt(bytes, size, at);
-  if (span.kind != TRecordSpan::Kind::Runs) return false;
-  const auto walk = [&]<std::size_t PixelBytes>() {
-    return walkRuns<PixelBytes>(bytes, size, span.begin, span.end,
-                                [](std::size_t, std::size_t, std::size_t) {})
-        .inside;
-  };
-  return layout.alpha ? walk.template operator()<4>() : walk.template operator()<3>();
+TRecordLookup lookUpRecord(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
+                           std::int32_t id) noexcept {
+  using Kind = TRecordLookup::Kind;
+  const std::size_t entryAt = layout.tableStart() + 4 * (static_cast<std::size_t>(id) - 1);
+  // Records may lie anywhere in the file, the table included.
+  const TRecordSpan span = recordSpan(bytes, size, entryAt, 0);
+  if (span.kind == TRecordSpan::Kind::Empty) return {Kind::Empty};
+  if (span.kind == TRecordSpan::Kind::Outside || !walkRecord(bytes, size, layout, span).inside) {
+    return {};
+  }
+  return {Kind::Record, le32(bytes + entryAt)};
 }
 
 std::size_t recordLength(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
                          std::uint32_t at) noexcept {
   const TRecordSpan span = spanAt(bytes, size, at);
   if (span.kind != TRecordSpan::Kind::Runs) return kRecordHeader;
-  const auto walk = [&]<std::size_t PixelBytes>() {
-    return walkRuns<PixelBytes>(bytes, size, span.begin, span.end,
-                                [](std::size_t, std::size_t, std::size_t) {})
-        .end;
-  };
-  const std::size_t walked =
-      layout.alpha ? walk.template operator()<4>() : walk.template operator()<3>();
-  return std::max(span.end, walked) - at;
+  return std::max(span.end, walkRecord(bytes, size, layout, span).end) - at;
 }
 
 void decodeRecordAt(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,

@@ -45,24 +45,15 @@ class FlagGuard {
 // Sprite `id` of a loaded file, keeping its record in `records`; nullptr when its table entry or
 // record lies outside the file or its runs do not hold together.
 std::unique_ptr<TSprite> keptSprite(std::int32_t id, TSprLayout layout,
-                                    const std::shared_ptr<TSpriteRecords>& records,
-                                    const std::uint8_t* data, std::size_t size) {
-  const std::size_t entryAt =
-      layout.tableStart() + kTableEntry * (static_cast<std::size_t>(id) - 1);
-  if (entryAt > size || size - entryAt < kTableEntry) return nullptr;
-  const std::uint32_t at = static_cast<std::uint32_t>(data[entryAt]) |
-                           static_cast<std::uint32_t>(data[entryAt + 1]) << 8 |
-                           static_cast<std::uint32_t>(data[entryAt + 2]) << 16 |
-                           static_cast<std::uint32_t>(data[entryAt + 3]) << 24;
+                                    const std::shared_ptr<TSpriteRecords>& records) {
+  const TRecordLookup found = lookUpRecord(records->data(), records->size(), layout, id);
+  if (found.kind == TRecordLookup::Kind::Broken) return nullptr;
   auto sprite = std::make_unique<TSprite>();
   sprite->setID(id);
-  // Entry 0, and a record that holds no run pair, are an empty sprite.
-  const bool empty =
-      at == 0 || (at <= size && size - at >= 5 && (data[at + 3] | data[at + 4]) == 0);
-  if (empty) return sprite;
-  if (!recordReads(data, size, layout, at)) return nullptr;
-  sprite->isDUmmy = false;
-  sprite->setRecord({records, at});
+  if (found.kind == TRecordLookup::Kind::Record) {
+    sprite->isDUmmy = false;
+    sprite->setRecord({records, found.at});
+  }
   return sprite;
 }
 
@@ -174,13 +165,11 @@ bool TSpriteFile::readFile(const std::string& SPRFileName, TSprLayout layout) {
       // The file's bytes stay in memory as they were read, and each sprite keeps where its
       // record lies; the walk checks every record's runs without decoding a pixel.
       records = std::make_shared<TSpriteRecords>(std::move(stream.bytes()), layout, codecPath);
-      const std::uint8_t* const data = records->data();
-      const std::size_t size = records->size();
       // The open sprites stay in place and on view while the new ones are read; a listener or
       // the host may still run a command that changes them, and then the load gives way.
       const TListState open = listState();
       for (std::int32_t k = 1; k <= count; ++k) {
-        std::unique_ptr<TSprite> sprite = keptSprite(k, layout, records, data, size);
+        std::unique_ptr<TSprite> sprite = keptSprite(k, layout, records);
         if (!sprite) {
           failedAt = k;
           break;

@@ -77,15 +77,21 @@ struct TRecordRef {
   explicit operator bool() const noexcept { return records != nullptr; }
 };
 
-// Whether the run pairs of the record at `at` of `bytes` lie inside it and cover at most 1024
-// pixels, as a load requires; false also for a record that lies outside `bytes`.
-[[nodiscard]] bool recordReads(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
-                               std::uint32_t at) noexcept;
-// The bytes the record at `at` (which recordReads accepted) takes: its header and data size, or
+// Where the record of sprite `id` lies in a file laid out as `layout`, as a load finds it: Broken
+// when its table entry or record lies outside the file or its runs cover more than 1024 pixels,
+// Empty for entry 0 or a record without run data.
+struct TRecordLookup {
+  enum class Kind { Broken, Empty, Record };
+  Kind kind = Kind::Broken;
+  std::uint32_t at = 0;
+};
+[[nodiscard]] TRecordLookup lookUpRecord(const std::uint8_t* bytes, std::size_t size,
+                                         TSprLayout layout, std::int32_t id) noexcept;
+// The bytes the record at `at` (which lookUpRecord found) takes: its header and data size, or
 // more where its last run pair, read whole, reaches past the data size.
 [[nodiscard]] std::size_t recordLength(const std::uint8_t* bytes, std::size_t size,
                                        TSprLayout layout, std::uint32_t at) noexcept;
-// Decodes the record at `at` (which recordReads accepted) into the 1024 `pixels`.
+// Decodes the record at `at` (which lookUpRecord found) into the 1024 `pixels`.
 void decodeRecordAt(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
                     std::uint32_t at, TColor32* pixels, TSprCodecPath path) noexcept;
 

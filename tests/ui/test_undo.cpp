@@ -112,6 +112,14 @@ QString writePicture(const EditorFixture& f, const QString& name, TColor32 colou
   return path;
 }
 
+// Saves as `path` in the first version through the save window, as the user does.
+void saveThroughWindow(EditorFixture& f, const QString& path) {
+  f.main->Save1Click();
+  f.main->dialog->edtSpr->setText(path);
+  f.main->dialog->cmbVersion->setCurrentIndex(0);
+  QTest::mouseClick(f.main->dialog->btnExecute, Qt::LeftButton);
+}
+
 // The keys as the user presses them, into the focused list.
 void pressUndo(EditorFixture& f) {
   QTest::keyClick(f.main->SpriteListBox, Qt::Key_Z, Qt::ControlModifier);
@@ -399,10 +407,7 @@ class UndoTest : public QObject {
 
     // Save through the save window: this state is now the clean one.
     const QString saved = f.path("saved.spr");
-    f.main->Save1Click();
-    f.main->dialog->edtSpr->setText(saved);
-    f.main->dialog->cmbVersion->setCurrentIndex(0);
-    QTest::mouseClick(f.main->dialog->btnExecute, Qt::LeftButton);
+    saveThroughWindow(f, saved);
     QVERIFY(!f.core.unsavedChanges);
     f.main->Undo1Click();
     QVERIFY(f.core.unsavedChanges);
@@ -423,10 +428,7 @@ class UndoTest : public QObject {
     selectRows(f, {0});
     f.main->Clear1Click();
     const QString saved = f.path("saved.spr");
-    f.main->Save1Click();
-    f.main->dialog->edtSpr->setText(saved);
-    f.main->dialog->cmbVersion->setCurrentIndex(0);
-    QTest::mouseClick(f.main->dialog->btnExecute, Qt::LeftButton);
+    saveThroughWindow(f, saved);
     QVERIFY(!f.core.unsavedChanges);
 
     TEditHistory& history = f.main->history();
