@@ -4,6 +4,7 @@
 #include <exception>
 #include <limits>
 #include <new>
+#include <span>
 #include <stdexcept>
 
 #include "fileio/AtomicFile.h"
@@ -24,8 +25,8 @@ void putLe(std::vector<std::uint8_t>& out, std::uint32_t value, std::size_t byte
 }  // namespace
 
 TSprStreamWriter::TSprStreamWriter(TFileSink& sink, std::int32_t signature, TSprLayout layout,
-                                   std::size_t count, TSprSavedAlpha alpha)
-    : FSink(sink), FLayout(layout), FAlpha(alpha), FTable(count, 0) {
+                                   std::size_t count, TSprSavedAlpha alpha, TSprCodecPath path)
+    : FSink(sink), FLayout(layout), FAlpha(alpha), FPath(path), FTable(count, 0) {
   const std::size_t widest = layout.sprite32 ? std::numeric_limits<std::int32_t>::max()
                                              : std::numeric_limits<std::uint16_t>::max();
   if (count == 0 || count > widest) {
@@ -47,14 +48,25 @@ TSprStreamWriter::TSprStreamWriter(TFileSink& sink, std::int32_t signature, TSpr
   FNextRecordAt = FSink.size();
 }
 
-void TSprStreamWriter::add(const TSprite& sprite) {
+std::size_t TSprStreamWriter::add(const TSprite& sprite) {
   if (FAdded == FTable.size()) throw std::logic_error("more sprites than the file's count");
   const std::size_t at = FBuffer.size();
-  FBuffer.resize(at + kSpriteRecordRoom);
-  const std::size_t length = encodeSpriteRecord(sprite, FLayout, FBuffer.data() + at, FAlpha);
-  FBuffer.resize(at + length);
+  std::size_t pauses = 0;
+  // Records another program wrote longer than the encoder ever does are copied all the same.
+  const std::span<const std::uint8_t> kept = keptRecord(sprite, FLayout, FAlpha);
+  if (!kept.empty()) {
+    FBuffer.insert(FBuffer.end(), kept.begin(), kept.end());
+    pauses = 1;
+  } else {
+    FBuffer.resize(at + kSpriteRecordRoom);
+    const std::size_t length =
+        encodeSpriteRecord(sprite, FLayout, FBuffer.data() + at, FAlpha, FPath, &pauses);
+    FBuffer.resize(at + length);
+  }
+  const std::size_t length = FBuffer.size() - at;
   if (length > 0) {
     if (FNextRecordAt > std::numeric_limits<std::uint32_t>::max()) {
+      FBuffer.resize(at);
       throw std::length_error("The sprite file would outgrow its 32-bit offsets");
     }
     FTable[FAdded] = static_cast<std::uint32_t>(FNextRecordAt);
@@ -62,6 +74,7 @@ void TSprStreamWriter::add(const TSprite& sprite) {
   }
   ++FAdded;
   if (FBuffer.size() >= kBufferBytes) flush();
+  return pauses;
 }
 
 void TSprStreamWriter::finish() {

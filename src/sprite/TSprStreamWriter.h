@@ -21,13 +21,16 @@ class TSprStreamWriter {
  public:
   // Writes the header and room for the table of `count` sprites.
   TSprStreamWriter(TFileSink& sink, std::int32_t signature, TSprLayout layout, std::size_t count,
-                   TSprSavedAlpha alpha);
+                   TSprSavedAlpha alpha, TSprCodecPath path = TSprCodecPath::Fastest);
   TSprStreamWriter(const TSprStreamWriter&) = delete;
   TSprStreamWriter& operator=(const TSprStreamWriter&) = delete;
 
-  // Adds the next sprite; throws std::logic_error past `count` or for a sprite that is not empty
-  // and has no 32x32 image, and std::length_error when the file would outgrow 32-bit offsets.
-  void add(const TSprite& sprite);
+  // Adds the next sprite: its kept record byte for byte (keptRecord), however long, or its image
+  // encoded. Returns how many run pairs the encoder started, 1 for a copied record and 0 for an
+  // empty sprite: the points at which a save lets pending events run. Throws std::logic_error
+  // past `count` or for a sprite that is not empty and has no 32x32 image, and std::length_error
+  // when the file would outgrow 32-bit offsets.
+  std::size_t add(const TSprite& sprite);
   // Writes what is buffered and the table; throws std::logic_error unless `count` sprites came.
   void finish();
 
@@ -39,6 +42,7 @@ class TSprStreamWriter {
   TFileSink& FSink;
   TSprLayout FLayout;
   TSprSavedAlpha FAlpha;
+  TSprCodecPath FPath;
   std::vector<std::uint32_t> FTable;
   std::vector<std::uint8_t> FBuffer;
   std::uint64_t FNextRecordAt = 0;

@@ -281,11 +281,6 @@ std::size_t findPixel(const TColouredMask& mask, std::size_t i, bool coloured) n
   return kSpritePixels;
 }
 
-void writeTableEntry(TNStream& stream, std::size_t entryPosition, std::uint32_t offset) {
-  stream.seek(entryPosition);
-  stream.writeInteger(static_cast<std::int32_t>(offset));
-}
-
 // Encodes 1024 pixels as a record (colour key, data size, run pairs) into `record`; returns its
 // length and, in `runPairs`, how many run pairs the encoder started, counting a last one that
 // found only transparent pixels.
@@ -501,16 +496,6 @@ void TSprite::setRecord(TRecordRef record) noexcept {
 
 namespace {
 
-// The record a sprite kept from its file, when a save as `layout` may write it as it is: its
-// pixels are stored in the same number of bytes, and the save does not make them opaque.
-std::span<const std::uint8_t> keptRecord(const TRecordRef& kept, TSprLayout layout,
-                                         TSprSavedAlpha alpha) noexcept {
-  if (!kept) return {};
-  if (kept.records->layout().pixelBytes() != layout.pixelBytes()) return {};
-  if (layout.alpha && alpha == TSprSavedAlpha::Opaque) return {};
-  return kept.records->record(kept.at);
-}
-
 // The image a sprite that is not empty is saved from; throws std::logic_error when it has none
 // of 32x32.
 std::shared_ptr<const TBitmap32> savedImage(const TSprite& sprite, std::int32_t id) {
@@ -523,59 +508,35 @@ std::shared_ptr<const TBitmap32> savedImage(const TSprite& sprite, std::int32_t 
 
 }  // namespace
 
-void TSprite::writeSprite(std::int32_t id, TSprLayout layout, TNStream& stream, IEditorHost& host,
-                          TSprCodecPath path, TSprSavedAlpha alpha) const {
-  const std::size_t recordAt = stream.position();
-  const std::size_t entryAt = layout.tableStart() + 4 * (static_cast<std::size_t>(id) - 1);
-  if (isDUmmy) {
-    writeTableEntry(stream, entryAt, 0);
-    stream.seek(recordAt);
-    return;
-  }
-  // An untouched record is written byte for byte as the file had it, however it was laid out.
-  const TRecordRef kept = record();
-  const std::span<const std::uint8_t> copied = keptRecord(kept, layout, alpha);
-  const std::shared_ptr<const TBitmap32> image = copied.empty() ? savedImage(*this, id) : nullptr;
-  if (recordAt > std::numeric_limits<std::uint32_t>::max()) {
-    throw std::length_error("The sprite file would outgrow its 32-bit offsets");
-  }
-
-  writeTableEntry(stream, entryAt, static_cast<std::uint32_t>(recordAt));
-  stream.seek(recordAt);
-  // The whole record is written before the host runs pending events: a command run from there
-  // may change or free this sprite, and `this` is not touched after. What the record is read
-  // from is held here until then.
-  if (!copied.empty()) {
-    stream.write(copied.data(), copied.size());
-    host.processPendingEvents();
-    return;
-  }
-  std::size_t runPairs = 0;
-  const TColor32* const pixels = image->FBits();
-  const bool fast = useFastLoops(path);
-  const TColor32 raise = alpha == TSprSavedAlpha::Opaque ? 0xFF000000u : 0u;
-  stream.writeInPlace(kSpriteRecordRoom, [&](std::uint8_t* record) {
-    return layout.alpha ? encodeRecord<4>(pixels, record, runPairs, fast, raise)
-                        : encodeRecord<3>(pixels, record, runPairs, fast, raise);
-  });
-  for (std::size_t pair = 0; pair < runPairs; ++pair) host.processPendingEvents();
+std::span<const std::uint8_t> keptRecord(const TSprite& sprite, TSprLayout layout,
+                                         TSprSavedAlpha alpha) noexcept {
+  if (sprite.isDUmmy) return {};
+  const TRecordRef kept = sprite.record();
+  if (!kept) return {};
+  if (kept.records->layout().pixelBytes() != layout.pixelBytes()) return {};
+  if (layout.alpha && alpha == TSprSavedAlpha::Opaque) return {};
+  return kept.records->record(kept.at);
 }
 
 std::size_t encodeSpriteRecord(const TSprite& sprite, TSprLayout layout, std::uint8_t* record,
-                               TSprSavedAlpha alpha, TSprCodecPath path) {
+                               TSprSavedAlpha alpha, TSprCodecPath path, std::size_t* runPairs) {
+  if (runPairs) *runPairs = 0;
   if (sprite.isDUmmy) return 0;
   // A kept record too long for the room is encoded afresh instead.
-  const std::span<const std::uint8_t> copied = keptRecord(sprite.record(), layout, alpha);
+  const std::span<const std::uint8_t> copied = keptRecord(sprite, layout, alpha);
   if (!copied.empty() && copied.size() + kRecordSlack <= kSpriteRecordRoom) {
     std::memcpy(record, copied.data(), copied.size());
     return copied.size();
   }
   const std::shared_ptr<const TBitmap32> image = savedImage(sprite, sprite.ID());
-  std::size_t runPairs = 0;
+  std::size_t pairs = 0;
   const bool fast = useFastLoops(path);
   const TColor32 raise = alpha == TSprSavedAlpha::Opaque ? 0xFF000000u : 0u;
-  return layout.alpha ? encodeRecord<4>(image->FBits(), record, runPairs, fast, raise)
-                      : encodeRecord<3>(image->FBits(), record, runPairs, fast, raise);
+  const std::size_t length = layout.alpha
+                                 ? encodeRecord<4>(image->FBits(), record, pairs, fast, raise)
+                                 : encodeRecord<3>(image->FBits(), record, pairs, fast, raise);
+  if (runPairs) *runPairs = pairs;
+  return length;
 }
 
 namespace {

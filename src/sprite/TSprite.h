@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -12,7 +13,6 @@
 
 namespace tess {
 
-class IEditorHost;
 class TNStream;
 
 // The room writing one sprite's record may take in either pixel size: the longest record (512
@@ -59,26 +59,28 @@ class TSprite {
   TDrawMode cloneDrawMode = dmOpaque;
 
  private:
-  friend class TSpriteFile;
-  // Writes table entry `id` and, for a non-empty sprite, its record at the stream position.
-  void writeSprite(std::int32_t id, TSprLayout layout, TNStream& stream, IEditorHost& host,
-                   TSprCodecPath path, TSprSavedAlpha alpha) const;
-
   std::unique_ptr<TBitmap32> FImage;
   std::shared_ptr<const TSpriteRecords> FRecords;
   std::uint32_t FRecordAt = 0;
   std::int32_t _ID = 0;
 };
 
-// The record a sprite file keeps for `sprite` in `layout` (colour key, data size and run pairs),
-// exactly as TSpriteFile::save writes it, into `record`, which has room for kSpriteRecordRoom
-// bytes: an untouched record of the same pixel size is copied as it is, unless it is too long for
-// the room, when it is encoded afresh like every other. Returns its length, or 0 for an empty
-// sprite, which has no record. Throws std::logic_error for a sprite that is not empty and has no
-// 32x32 image.
+// The untouched record a save of `sprite` as `layout` writes byte for byte, as the file it came
+// from had it: while the sprite shows its record unchanged, the pixel size is the same and the
+// save does not make its pixels opaque. Empty otherwise, and for an empty sprite.
+[[nodiscard]] std::span<const std::uint8_t> keptRecord(const TSprite& sprite, TSprLayout layout,
+                                                       TSprSavedAlpha alpha) noexcept;
+
+// The record a sprite file keeps for `sprite` in `layout` (colour key, data size and run pairs)
+// into `record`, which has room for kSpriteRecordRoom bytes: the kept record (keptRecord) as it
+// is, unless it is too long for the room, when it is encoded afresh like every other sprite.
+// Returns its length, or 0 for an empty sprite, which has no record; `runPairs`, when given,
+// gets how many run pairs the encoder started (0 for a copied record). Throws std::logic_error
+// for a sprite that is not empty and has no 32x32 image.
 std::size_t encodeSpriteRecord(const TSprite& sprite, TSprLayout layout, std::uint8_t* record,
                                TSprSavedAlpha alpha = TSprSavedAlpha::AsItIs,
-                               TSprCodecPath path = TSprCodecPath::Fastest);
+                               TSprCodecPath path = TSprCodecPath::Fastest,
+                               std::size_t* runPairs = nullptr);
 
 // Decodes sprite `id` of a stream laid out as `layout`. Returns nullptr when the sprite's table
 // entry, record or runs lie outside the stream or its 1024 pixels, with the reason in words in

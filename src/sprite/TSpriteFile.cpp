@@ -5,9 +5,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "bitmap/TPixelPool.h"
+#include "fileio/AtomicFile.h"
 #include "sprite/EditorHost.h"
 #include "sprite/TNStream.h"
+#include "sprite/TSprStreamWriter.h"
 
 namespace tess {
 
@@ -215,38 +216,29 @@ bool TSpriteFile::save(const std::string& SPRFileName, std::int32_t Signature, T
   }
 
   const FlagGuard saving(FSaving);
-  const char* const changed = "the sprites changed while the file was being saved";
   try {
-    TNStream stream;
-    const std::size_t tableStart = layout.tableStart();
-    try {
-      // Address space for the longest possible file is only a reservation: pages that are never
-      // written cost nothing, and the buffer is then never copied while it grows.
-      stream.bytes().reserve(tableStart + count * (kTableEntry + kSpriteRecordRoom));
-    } catch (const std::bad_alloc&) {
-      stream.bytes().reserve(tableStart + count * kTableEntry);
-    } catch (const std::length_error&) {
-      stream.bytes().reserve(tableStart + count * kTableEntry);
-    }
-    stream.writeInteger(Signature);
-    if (layout.sprite32) {
-      stream.writeInteger(static_cast<std::int32_t>(count));
-    } else {
-      stream.writeWord(static_cast<std::uint32_t>(count));
-    }
-    stream.seek(tableStart + kTableEntry * count);
-
-    const TListState started = listState();
-    const auto total = static_cast<std::int32_t>(count);
-    for (std::int32_t k = 1; k <= total; ++k) {
-      const TSprite* const sprite = GetSpriteByID(k);
-      if (sprite == nullptr) return failSave(changed);
-      sprite->writeSprite(k, layout, stream, FHost, codecPath, alpha);
-      if (!listUnchanged(started)) return failSave(changed);
-      notifyLoadSprite(k, total);
-      if (!listUnchanged(started)) return failSave(changed);
-    }
-    stream.SaveToFile(SPRFileName);
+    // Records go to the file as they are written, so a save holds no copy of the file: untouched
+    // records are copied from the loaded bytes, the others encoded one at a time.
+    writeFileAtomically(SPRFileName, [&](TFileSink& sink) {
+      TSprStreamWriter writer(sink, Signature, layout, count, alpha, codecPath);
+      const TListState started = listState();
+      const auto changed = [&] {
+        return std::runtime_error("the sprites changed while the file was being saved");
+      };
+      const auto total = static_cast<std::int32_t>(count);
+      for (std::int32_t k = 1; k <= total; ++k) {
+        const TSprite* const sprite = GetSpriteByID(k);
+        if (sprite == nullptr) throw changed();
+        // The record is written whole before the host runs pending events: a command run from
+        // there may change or free this sprite, which is not touched after.
+        const std::size_t pauses = writer.add(*sprite);
+        for (std::size_t pause = 0; pause < pauses; ++pause) FHost.processPendingEvents();
+        if (!listUnchanged(started)) throw changed();
+        notifyLoadSprite(k, total);
+        if (!listUnchanged(started)) throw changed();
+      }
+      writer.finish();
+    });
     return true;
   } catch (const std::bad_alloc&) {
     return failSave("out of memory while saving");

@@ -35,7 +35,8 @@ SprBytes& pixel(SprBytes& bytes, TSprLayout layout, int red, int green, int blue
 }
 
 // Records as other programs write them: another colour key, pairs that colour nothing, a data
-// size longer than the runs, a run pair that reaches past the data size.
+// size longer than the runs, a run pair that reaches past the data size, a record longer than
+// the editor's encoder ever writes.
 Bytes oddRecord(TSprLayout layout, int which) {
   const int px = static_cast<int>(layout.pixelBytes());
   SprBytes r;
@@ -49,9 +50,15 @@ Bytes oddRecord(TSprLayout layout, int which) {
       pixel(r, layout, 1, 2, 3);
       pixel(r, layout, 4, 5, 6).run(0, 0);
       break;
-    default:  // a data size that ends inside the first pair, which is read whole
+    case 2:  // a data size that ends inside the first pair, which is read whole
       r.record(2).run(1020, 1);
       pixel(r, layout, 9, 8, 7);
+      break;
+    default:  // 1,500 pairs of nothing before one pixel: longer than any encoded record
+      r.record(static_cast<std::uint16_t>(1500 * 4 + 4 + px));
+      for (int pair = 0; pair < 1500; ++pair) r.run(0, 0);
+      r.run(7, 1);
+      pixel(r, layout, 0x11, 0x22, 0x33);
       break;
   }
   return r.bytes();
@@ -92,16 +99,18 @@ class KeptRecordsTest : public ::testing::TestWithParam<std::array<bool, 2>> {
 };
 
 TEST_P(KeptRecordsTest, AFileInIdOrderComesBackByteForByte) {
-  const Bytes original = fileInIdOrder(
-      layout(), {oddRecord(layout(), 0), oddRecord(layout(), 1), oddRecord(layout(), 2)});
+  const Bytes original = fileInIdOrder(layout(), {oddRecord(layout(), 0), oddRecord(layout(), 1),
+                                                  oddRecord(layout(), 2), oddRecord(layout(), 3)});
+  ASSERT_GT(oddRecord(layout(), 3).size(), kSpriteRecordRoom);
   ASSERT_TRUE(file.load(put(original), layout()));
-  ASSERT_EQ(file.Sprites.size(), 6u);
+  ASSERT_EQ(file.Sprites.size(), 8u);
   // Nothing was decoded to open it.
   ASSERT_NE(file.records(), nullptr);
   EXPECT_EQ(file.records()->cachedBytes(), 0u);
   EXPECT_EQ(pixelsOf(*file.Sprites[0])[8], 0xFFAABBCCu);
   EXPECT_EQ(pixelsOf(*file.Sprites[2])[1], 0xFF040506u);
   EXPECT_EQ(pixelsOf(*file.Sprites[4])[1020], 0xFF090807u);
+  EXPECT_EQ(pixelsOf(*file.Sprites[6])[7], 0xFF112233u);
   EXPECT_EQ(saved(layout()), original);
 }
 

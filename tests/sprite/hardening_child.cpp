@@ -232,15 +232,21 @@ bool isRegularFile(int fd) noexcept {
 
 }  // namespace
 
-// The first write to a regular file puts only the first stopInsideTheWriteAt bytes there and
-// stops; had the saver gone on, the writer would have written the rest as it does after any
-// short write.
+// The writes to regular files stop once they have put stopInsideTheWriteAt bytes there in all,
+// in the middle of the write that crosses that mark; had the saver gone on, the writer would
+// have written the rest of it as it does after any short write.
 extern "C" ssize_t write(int fd, const void* data, std::size_t size) {
   if (stopInsideTheWriteAt < 0 || size == 0 || !isRegularFile(fd)) {
     return writeThrough(fd, data, size);
   }
-  const auto part =
-      static_cast<std::size_t>(std::min(stopInsideTheWriteAt, static_cast<long long>(size)));
+  // A write that ends on the mark or before it goes through whole; one that ends on the mark
+  // leaves 0 to go, and the next write stops at its start.
+  if (stopInsideTheWriteAt > 0 && static_cast<unsigned long long>(stopInsideTheWriteAt) >= size) {
+    const ssize_t written = writeThrough(fd, data, size);
+    if (written > 0) stopInsideTheWriteAt -= written;
+    return written;
+  }
+  const auto part = static_cast<std::size_t>(stopInsideTheWriteAt);
   stopInsideTheWriteAt = -1;
   std::size_t done = 0;
   while (done < part) {

@@ -127,6 +127,25 @@ std::intmax_t temporarySize(const testing::MemoryTempDir& dir, const std::string
   return -1;
 }
 
+// Whether `temporary` is the first `held` bytes of `newBytes`, as far as a save has written them
+// by then: the offset table is written last, so until the file is whole its room may still be
+// zeros.
+bool holdsTheNewFileUpTo(const std::vector<unsigned char>& temporary,
+                         const std::vector<unsigned char>& newBytes, std::size_t held,
+                         KillPoint::Temporary kind) {
+  if (temporary.size() != held) return false;
+  const std::size_t tableBegin = 8;
+  const std::size_t tableEnd = tableBegin + 4 * static_cast<std::size_t>(kNewCount);
+  for (std::size_t i = 0; i < held; ++i) {
+    if (temporary[i] == newBytes[i]) continue;
+    const bool inTable = i >= tableBegin && i < tableEnd;
+    if (!inTable || temporary[i] != 0 || kind == KillPoint::Temporary::TheWholeNewFile) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Waits until `pid` has stopped; false when it ended instead or does not stop.
 bool waitUntilStopped(pid_t pid) {
   const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
@@ -273,8 +292,7 @@ TEST(CrashSafeSave, AKilledSaveLeavesTheOldFileOrTheNewOneAndNothingInTheWay) {
       EXPECT_EQ(killed.temporaryBytes, static_cast<std::intmax_t>(held));
       ASSERT_EQ(left.size(), 1u) << "the killed save left no temporary file";
       const auto temporary = readBytes(dir.file(left.front()));
-      EXPECT_TRUE(temporary.size() == held &&
-                  std::equal(temporary.begin(), temporary.end(), newBytes.begin()))
+      EXPECT_TRUE(holdsTheNewFileUpTo(temporary, newBytes, held, point.temporary))
           << "the temporary file holds " << temporary.size() << " bytes, not the first " << held
           << " of the new file";
       if (part) ++insideTheWrite;
