@@ -8,7 +8,10 @@
 
 namespace tess {
 
-void TNStream::LoadFromFile(const std::string& path) {
+void TNStream::LoadFromFile(const std::string& path) { LoadFromFile(path, nullptr); }
+
+void TNStream::LoadFromFile(const std::string& path,
+                            const std::function<void(const std::uint8_t*, std::size_t)>& onSlice) {
   platform::InputFile file(path);
   // The size on disk is only a first guess: the file may change while it is read, and some
   // files (in /proc, say) report no size at all. The buffer grows with what is actually read,
@@ -22,9 +25,12 @@ void TNStream::LoadFromFile(const std::string& path) {
       bytes.resize(std::max(want, filled + 64 * 1024));
       want = bytes.size() * 2;
     }
-    const std::size_t got = file.read(bytes.data() + filled, bytes.size() - filled);
+    const std::size_t room = bytes.size() - filled;
+    const std::size_t got =
+        file.read(bytes.data() + filled, onSlice ? std::min(room, kReadSlice) : room);
     if (got == 0) break;
     filled += got;
+    if (onSlice) onSlice(bytes.data(), filled);
   }
   bytes.resize(filled);
   FBytes = std::move(bytes);

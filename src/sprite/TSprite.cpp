@@ -419,6 +419,47 @@ TRecordLookup lookUpRecord(const std::uint8_t* bytes, std::size_t size, TSprLayo
   return {Kind::Record, le32(bytes + entryAt)};
 }
 
+template <typename Ready>
+void TRecordFinder::lookUp(const std::uint8_t* bytes, std::size_t size, std::int32_t count,
+                           Ready&& ready) {
+  while (FBroken == 0 && FFound.size() < static_cast<std::size_t>(count)) {
+    const auto id = static_cast<std::int32_t>(FFound.size() + 1);
+    if (!ready(id)) return;
+    const TRecordLookup found = lookUpRecord(bytes, size, FLayout, id);
+    if (found.kind == TRecordLookup::Kind::Broken) {
+      FBroken = id;
+      return;
+    }
+    FFound.push_back(found.kind == TRecordLookup::Kind::Record ? found.at : 0);
+  }
+}
+
+void TRecordFinder::advance(const std::uint8_t* bytes, std::size_t filled) {
+  const std::size_t tableStart = FLayout.tableStart();
+  if (filled < tableStart) return;
+  const std::int64_t count = FLayout.sprite32
+                                 ? std::int64_t{static_cast<std::int32_t>(le32(bytes + 4))}
+                                 : std::int64_t{le16(bytes + 4)};
+  if (count <= 0) return;
+  // The most a record's reader reads past its data size: a last run pair read whole.
+  constexpr std::size_t kReach = 4 + 4 * kSpritePixels;
+  // A record is looked up only once every byte its reader may read has arrived, so that it is
+  // found exactly as it would be in the whole file.
+  lookUp(bytes, filled, static_cast<std::int32_t>(count), [&](std::int32_t id) {
+    const std::size_t entryAt = tableStart + 4 * (static_cast<std::size_t>(id) - 1);
+    if (filled < entryAt || filled - entryAt < 4) return false;
+    const std::size_t at = le32(bytes + entryAt);
+    if (at == 0) return true;
+    if (filled < at || filled - at < kRecordHeader) return false;
+    const std::size_t reach = kRecordHeader + le16(bytes + at + 3) + kReach;
+    return filled - at >= reach;
+  });
+}
+
+void TRecordFinder::finish(const std::uint8_t* bytes, std::size_t size, std::int32_t count) {
+  lookUp(bytes, size, count, [](std::int32_t) { return true; });
+}
+
 std::size_t recordLength(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
                          std::uint32_t at) noexcept {
   const TRecordSpan span = spanAt(bytes, size, at);

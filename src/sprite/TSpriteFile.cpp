@@ -43,21 +43,6 @@ class FlagGuard {
   bool FPrevious;
 };
 
-// Sprite `id` of a loaded file, keeping its record in `records`; nullptr when its table entry or
-// record lies outside the file or its runs do not hold together.
-std::unique_ptr<TSprite> keptSprite(std::int32_t id, TSprLayout layout,
-                                    const std::shared_ptr<TSpriteRecords>& records) {
-  const TRecordLookup found = lookUpRecord(records->data(), records->size(), layout, id);
-  if (found.kind == TRecordLookup::Kind::Broken) return nullptr;
-  auto sprite = std::make_unique<TSprite>();
-  sprite->setID(id);
-  if (found.kind == TRecordLookup::Kind::Record) {
-    sprite->isDUmmy = false;
-    sprite->setRecord({records, found.at});
-  }
-  return sprite;
-}
-
 }  // namespace
 
 void TSpriteFile::notifyListChange(TListChange change) { notifyAll(onListChange, change); }
@@ -133,8 +118,15 @@ bool TSpriteFile::readFile(const std::string& SPRFileName, TSprLayout layout) {
   FError.clear();
   try {
     TNStream stream;
+    // The records are looked up slice by slice as the file comes in, so each is walked while
+    // its bytes are still in the cache instead of in a second pass over the whole file.
+    TRecordFinder finder(layout);
     try {
-      stream.LoadFromFile(SPRFileName);
+      stream.LoadFromFile(SPRFileName, [&](const std::uint8_t* bytes, std::size_t filled) {
+        finder.advance(bytes, filled);
+      });
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& error) {
       return failLoad(error.what());
     }
@@ -162,18 +154,23 @@ bool TSpriteFile::readFile(const std::string& SPRFileName, TSprLayout layout) {
     if (total > tableRoom) {
       failedAt = static_cast<std::int32_t>(tableRoom + 1);
     } else {
-      fresh.reserve(total);
       // The file's bytes stay in memory as they were read, and each sprite keeps where its
-      // record lies; the walk checks every record's runs without decoding a pixel.
+      // record lies; the finder has checked every record's runs without decoding a pixel.
+      finder.finish(stream.bytes().data(), stream.size(), count);
+      failedAt = finder.broken();
+      const std::vector<std::uint32_t>& found = finder.found();
+      fresh.reserve(found.size());
       records = std::make_shared<TSpriteRecords>(std::move(stream.bytes()), layout, codecPath);
-      // The open sprites stay in place and on view while the new ones are read; a listener or
+      // The open sprites stay in place and on view while the new ones are made; a listener or
       // the host may still run a command that changes them, and then the load gives way.
       const TListState open = listState();
-      for (std::int32_t k = 1; k <= count; ++k) {
-        std::unique_ptr<TSprite> sprite = keptSprite(k, layout, records);
-        if (!sprite) {
-          failedAt = k;
-          break;
+      for (std::size_t i = 0; i < found.size(); ++i) {
+        auto sprite = std::make_unique<TSprite>();
+        const auto k = static_cast<std::int32_t>(i + 1);
+        sprite->setID(k);
+        if (found[i] != 0) {
+          sprite->isDUmmy = false;
+          sprite->setRecord({records, found[i]});
         }
         fresh.push_back(std::move(sprite));
         notifyLoadSprite(k, count);

@@ -8,6 +8,7 @@
 #include <span>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "bitmap/TBitmap32.h"
 #include "sprite/TByteBuffer.h"
@@ -87,6 +88,34 @@ struct TRecordLookup {
 };
 [[nodiscard]] TRecordLookup lookUpRecord(const std::uint8_t* bytes, std::size_t size,
                                          TSprLayout layout, std::int32_t id) noexcept;
+// Finds where the record of every sprite of a file laid out as `layout` lies, as lookUpRecord
+// does, while the file is still being read: each record whose bytes have all arrived is looked
+// up at once, while they are still in the processor's cache. It stops at the first broken one.
+// What it keeps grows with the table entries read, never with the count the header claims.
+class TRecordFinder {
+ public:
+  explicit TRecordFinder(TSprLayout layout) noexcept : FLayout(layout) {}
+
+  // Looks up what it can with the first `filled` bytes of the file read.
+  void advance(const std::uint8_t* bytes, std::size_t filled);
+  // Looks up the rest of the `count` sprites, with the whole file of `size` bytes read.
+  void finish(const std::uint8_t* bytes, std::size_t size, std::int32_t count);
+
+  // Where the records of sprites 1, 2, ... lie, 0 for an empty one, up to the first broken one.
+  const std::vector<std::uint32_t>& found() const noexcept { return FFound; }
+  // The first sprite whose record is broken, or 0.
+  std::int32_t broken() const noexcept { return FBroken; }
+
+ private:
+  // Looks up sprites from the next one on while `ready` says their bytes are there.
+  template <typename Ready>
+  void lookUp(const std::uint8_t* bytes, std::size_t size, std::int32_t count, Ready&& ready);
+
+  TSprLayout FLayout;
+  std::vector<std::uint32_t> FFound;
+  std::int32_t FBroken = 0;
+};
+
 // The bytes the record at `at` (which lookUpRecord found) takes: its header and data size, or
 // more where its last run pair, read whole, reaches past the data size.
 [[nodiscard]] std::size_t recordLength(const std::uint8_t* bytes, std::size_t size,
