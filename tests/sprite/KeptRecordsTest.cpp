@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,114 @@ TEST(KeptRecords, TheCacheStaysWithinItsBound) {
   records.setCacheLimit(0);
   EXPECT_EQ(records.cachedBytes(), 0u);
 }
+
+// What may become of an open file on disk while the editor has it open.
+struct DiskChange {
+  enum class Size { Same, Longer, Shorter, None };
+  const char* name;
+  Size after;
+  // Changes the file at `path`; `scratch` is a free name beside it.
+  void (*apply)(const std::string& path, const std::string& scratch);
+};
+
+constexpr std::int32_t kChangedCount = 600;
+constexpr std::uint32_t kChangedSeed = 7;
+
+// A file of `count` sprites drawn from `seed` as our writer writes it, its opaque colours
+// inverted when `inverted`: the same runs, so the same length, and other pixels.
+Bytes anotherFile(std::int32_t count, std::uint32_t seed, bool inverted,
+                  const std::string& scratch) {
+  FakeHost host;
+  TSpriteFile made(host);
+  testing::fillNewSprites(made, count, seed);
+  for (const auto& sprite : made.Sprites) {
+    if (!inverted || sprite->isDUmmy) continue;
+    TColor32* const pixels = sprite->editImage()->FBits();
+    for (int i = 0; i < 1024; ++i) {
+      if (pixels[i] >> 24 != 0) pixels[i] ^= 0x00FFFFFFu;
+    }
+  }
+  EXPECT_TRUE(made.save(scratch, testing::kNewSignature, true));
+  return readBytes(scratch);
+}
+
+const DiskChange kDiskChanges[] = {
+    {"RewrittenWithOtherColours", DiskChange::Size::Same,
+     [](const std::string& path, const std::string& scratch) {
+       writeBytes(path, anotherFile(kChangedCount, kChangedSeed, true, scratch));
+     }},
+    {"RewrittenLonger", DiskChange::Size::Longer,
+     [](const std::string& path, const std::string& scratch) {
+       writeBytes(path, anotherFile(2 * kChangedCount, 11, false, scratch));
+     }},
+    {"RewrittenShorter", DiskChange::Size::Shorter,
+     [](const std::string& path, const std::string& scratch) {
+       writeBytes(path, anotherFile(kChangedCount / 3, 11, false, scratch));
+     }},
+    {"Emptied", DiskChange::Size::Shorter,
+     [](const std::string& path, const std::string&) { writeBytes(path, {}); }},
+    {"ReplacedByAnotherFile", DiskChange::Size::Shorter,
+     [](const std::string& path, const std::string& scratch) {
+       anotherFile(kChangedCount / 2, 13, false, scratch);
+       std::filesystem::rename(scratch, path);
+     }},
+    {"Deleted", DiskChange::Size::None,
+     [](const std::string& path, const std::string&) { std::filesystem::remove(path); }},
+};
+
+void PrintTo(const DiskChange& change, std::ostream* out) { *out << change.name; }
+
+class ChangedOnDiskTest : public ::testing::TestWithParam<DiskChange> {};
+
+// The open file is what was read: whatever happens to it on disk afterwards, its sprites, decoded
+// only now, show what they showed, and saving writes what was read.
+TEST_P(ChangedOnDiskTest, TheOpenFileShowsAndSavesWhatWasRead) {
+  const TempDir dir;
+  const std::string path = dir.file("open.spr");
+  FakeHost host;
+  std::vector<std::vector<TColor32>> expected;
+  {
+    TSpriteFile made(host);
+    testing::fillNewSprites(made, kChangedCount, kChangedSeed);
+    for (const auto& sprite : made.Sprites) expected.push_back(pixelsOf(*sprite));
+    ASSERT_TRUE(made.save(path, testing::kNewSignature, true));
+  }
+  const Bytes original = readBytes(path);
+  TSpriteFile file(host);
+  ASSERT_TRUE(file.load(path, true));
+  ASSERT_EQ(file.records()->cachedBytes(), 0u);
+
+  GetParam().apply(path, dir.file("scratch.spr"));
+  switch (GetParam().after) {
+    case DiskChange::Size::Same:
+      ASSERT_EQ(readBytes(path).size(), original.size());
+      ASSERT_NE(readBytes(path), original);
+      break;
+    case DiskChange::Size::Longer:
+      ASSERT_GT(readBytes(path).size(), original.size());
+      break;
+    case DiskChange::Size::Shorter:
+      ASSERT_LT(readBytes(path).size(), original.size());
+      break;
+    case DiskChange::Size::None:
+      ASSERT_FALSE(std::filesystem::exists(path));
+      break;
+  }
+
+  ASSERT_EQ(file.Sprites.size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    ASSERT_EQ(pixelsOf(*file.Sprites[k]), expected[k]) << "sprite " << k + 1;
+  }
+  const std::string copy = dir.file("copy.spr");
+  ASSERT_TRUE(file.save(copy, testing::kNewSignature, true)) << file.errorString();
+  EXPECT_EQ(readBytes(copy), original);
+  // Saved over whatever now lies at its own name, too.
+  ASSERT_TRUE(file.save(path, testing::kNewSignature, true)) << file.errorString();
+  EXPECT_EQ(readBytes(path), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedOnDiskTest, ::testing::ValuesIn(kDiskChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tess

@@ -23,6 +23,8 @@
 #include "UiTestSupport.h"
 #include "core/editorCore.h"
 #include "sprite/TSpriteFile.h"
+#include "sprite/TSpriteRecords.h"
+#include "ui/views/SpriteListModel.h"
 #include "ui/windows/TfrmFileDialog.h"
 #include "ui/windows/TfrmFileProperties.h"
 #include "ui/windows/TfrmMain.h"
@@ -135,6 +137,7 @@ class FileDialogTest : public QObject {
   void saveAboveTheSixteenBitLimitWritesNothing();
   void saveInAnotherVersionConvertsTheFile();
   void namesInAnyScriptOpenAndSave();
+  void aFileReplacedOnDiskIsShownAndSavedAsItWasOpened();
   void failedOpenAfterEditsKeepsTheEditorSafe();
   void closingDuringAnOpenIsDeferred();
   void newCommandDuringAnOpenClosesAfterTheRun();
@@ -596,6 +599,54 @@ void FileDialogTest::saveInAnotherVersionConvertsTheFile() {
   QVERIFY(first && first->image());
   QCOMPARE(first->image()->GetPixel(31, 31), tess::testing::testSpriteColour(1));
   QVERIFY(f.core.spriteFile.GetSpriteByID(5)->isDUmmy);
+}
+
+// Another program replaces the open file with other sprites: the list goes on painting the
+// sprites that were opened, decoded only now, and Save As writes the file that was opened.
+void FileDialogTest::aFileReplacedOnDiskIsShownAndSavedAsItWasOpened() {
+  EditorFixture f;
+  constexpr int kCount = 40;
+  QVERIFY(f.openTestFile(kCount, 0, "open.spr"));
+  const QByteArray opened = fileBytes(f.path("open.spr"));
+  std::vector<std::unique_ptr<tess::TSprite>> others;
+  for (int id = 1; id <= kCount; ++id) {
+    others.push_back(
+        tess::testing::makeFilledSprite(id, tess::testing::testSpriteColour(id) ^ 0x00FFFFFFu));
+  }
+  const TestVersion& version = tess::testing::defaultTestVersions()[0];
+  QVERIFY(tess::testing::writeSprFile(f.path("open.spr"), std::move(others), version.signature,
+                                      version.sprite32));
+  QVERIFY(fileBytes(f.path("open.spr")) != opened);
+  // Whatever the first paint decoded goes, so that the paint below decodes afresh.
+  tess::TSpriteRecords& records = *f.core.spriteFile.records();
+  records.setCacheLimit(0);
+  records.setCacheLimit(tess::TSpriteRecords::kDefaultCacheBytes);
+
+  QListView& list = *f.main->SpriteListBox;
+  const QImage shown = list.viewport()->grab().toImage();
+  int checked = 0;
+  for (int row = 0; row < list.model()->rowCount(); ++row) {
+    const QModelIndex index = list.model()->index(row, 0);
+    const tess::TSprite* sprite = tess::spriteOf(index);
+    const QRect place = list.visualRect(index);
+    if (!sprite || sprite->isDUmmy || !list.viewport()->rect().contains(place) ||
+        list.selectionModel()->isSelected(index)) {
+      continue;
+    }
+    QCOMPARE(shown.pixel(place.topLeft() + QPoint(16, 16)),
+             QRgb(tess::testing::testSpriteColour(sprite->ID()) | 0xFF000000u));
+    ++checked;
+  }
+  QVERIFY(checked >= 8);
+
+  TfrmFileDialog* d = showSave(f);
+  const QString target = f.path("saved.spr");
+  f.chooser.saveAnswers.push_back({target, 0});
+  QTest::mouseClick(d->btnSpr, Qt::LeftButton);
+  d->cmbVersion->setCurrentIndex(0);  // 7.6, as opened
+  execute(d);
+  QVERIFY2(f.host.messages.empty(), qPrintable(describe(f.host.messages)));
+  QCOMPARE(fileBytes(target), opened);
 }
 
 // A file in a folder whose names no single-byte code page spells: typed into the open window,

@@ -1,6 +1,6 @@
 // The window that grows, the preview and the sprite sheet: what they show (read back from the
-// pixels of the grabbed widgets), how they follow the rows, and the selection they share with
-// the list.
+// pixels of the grabbed widgets), how they follow the rows, the selection they share with the
+// list, and how many decoded images looking through a whole file leaves behind.
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +34,7 @@
 #include "UiTestSupport.h"
 #include "bitmap/TBitmap32.h"
 #include "sprite/TSpriteFile.h"
+#include "sprite/TSpriteRecords.h"
 #include "ui/views/SpriteDelegate.h"
 #include "ui/views/SpriteListModel.h"
 #include "ui/views/SpritePainting.h"
@@ -271,6 +272,62 @@ struct LoadProbe {
                       preview->sprite() == nullptr;
   }
 };
+
+// What a walk through a view one screenful at a time saw: the images it painted, held weakly so
+// that whoever else keeps one shows, and what the cache of decoded images held after the first.
+struct ScreenfulWalk {
+  explicit ScreenfulWalk(const tess::TSpriteRecords& cache) : records(cache) {}
+
+  const tess::TSpriteRecords& records;
+  std::vector<std::weak_ptr<const tess::TBitmap32>> painted;
+  std::set<std::int32_t> paintedIds;
+  // What the cache held right after the first screenful was painted.
+  std::size_t cachedAfterFirst = 0;
+  int screens = 0;
+};
+
+// The rows whose places reach into `view`'s viewport, in order.
+std::vector<int> rowsInView(const QAbstractItemView& view) {
+  const QRect shown = view.viewport()->rect();
+  std::vector<int> rows;
+  for (int row = view.indexAt(QPoint(0, 0)).row(); row >= 0 && row < view.model()->rowCount();
+       ++row) {
+    if (!view.visualRect(view.model()->index(row, 0)).intersects(shown)) break;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Paints `view` afresh as the screen would, and checks that the cache stays within its bound
+// and that every unselected sprite with a picture that shows whole shows its own colour over
+// 32 x 32 pixels.
+void paintScreenful(QAbstractItemView& view, ScreenfulWalk& walk) {
+  const QImage image = view.viewport()->grab().toImage();
+  const std::size_t cached = walk.records.cachedBytes();
+  QVERIFY2(cached <= walk.records.cacheLimit(), qPrintable(QString::number(cached)));
+  if (walk.screens++ == 0) walk.cachedAfterFirst = cached;
+  const QRect shown = view.viewport()->rect();
+  for (const int row : rowsInView(view)) {
+    const QModelIndex index = view.model()->index(row, 0);
+    const TSprite* sprite = tess::spriteOf(index);
+    if (!sprite || sprite->isDUmmy) continue;
+    // The paint just asked for it, so this is the image it was given, still in the cache.
+    walk.painted.push_back(sprite->image());
+    walk.paintedIds.insert(sprite->ID());
+    const QRect place = view.visualRect(index);
+    if (!shown.contains(place) || view.selectionModel()->isSelected(index)) continue;
+    QCOMPARE(paintedColour(image, place, opaque(testSpriteColour(sprite->ID()))).pixels, 1024);
+  }
+}
+
+// How many sprites with a picture `view` shows now.
+std::size_t picturesInView(const QAbstractItemView& view) {
+  const std::vector<int> rows = rowsInView(view);
+  return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [&](int row) {
+    const TSprite* sprite = tess::spriteOf(view.model()->index(row, 0));
+    return sprite && !sprite->isDUmmy;
+  }));
+}
 
 }  // namespace
 
@@ -698,6 +755,80 @@ class ViewsTest : public QObject {
     QVERIFY(sheet.viewport()->rect().contains(sheet.visualRect(sheet.currentIndex())));
     QTest::keyClick(&sheet, Qt::Key_Up);
     QCOMPARE(sheet.currentIndex().row(), 1999 - sheet.columns());
+  }
+
+  // Looking through a whole file in the list and then in the sheet decodes the pictures as they
+  // come into view, through the cache, which never holds more than its bound; the views keep
+  // none of the images they painted.
+  void scrollingThroughTheWholeFileKeepsTheDecodedImagesWithinTheBound() {
+    EditorFixture f;
+    constexpr int kSprites = 3000;
+    constexpr std::size_t kPictures = kSprites - kSprites / 5;
+    QVERIFY(f.openTestFile(kSprites));
+    tess::TSpriteRecords& records = *f.core.spriteFile.records();
+    // About 120 images: a screenful of either view fits, the pictures of the file do not.
+    constexpr std::size_t kLimit = std::size_t{512} << 10;
+    const auto forget = [&] {
+      records.setCacheLimit(0);
+      records.setCacheLimit(kLimit);
+    };
+    forget();
+    const std::size_t entry = [&] {
+      const auto held = f.core.spriteFile.Sprites[0]->image();
+      return records.cachedBytes();
+    }();
+    QVERIFY(entry >= 4096);
+    QVERIFY(kPictures * entry > 10 * kLimit);
+
+    // The list, a page at a time by key from the first row to the last.
+    QListView& list = *f.main->SpriteListBox;
+    const int lastRow = list.model()->rowCount() - 1;
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Home);
+    forget();
+    ScreenfulWalk listWalk(records);
+    paintScreenful(list, listWalk);
+    if (QTest::currentTestFailed()) return;
+    // The first screenful decoded exactly the pictures it shows.
+    QCOMPARE(listWalk.cachedAfterFirst, picturesInView(list) * entry);
+    while (list.currentIndex().row() < lastRow && listWalk.screens <= lastRow) {
+      QTest::keyClick(&list, Qt::Key_PageDown);
+      paintScreenful(list, listWalk);
+      if (QTest::currentTestFailed()) return;
+    }
+    QCOMPARE(list.currentIndex().row(), lastRow);
+    QCOMPARE(list.verticalScrollBar()->value(), list.verticalScrollBar()->maximum());
+    QCOMPARE(listWalk.paintedIds.size(), kPictures);
+    QVERIFY(records.cachedBytes() <= records.cacheLimit());
+    QVERIFY(records.cachedBytes() > kLimit / 2);
+
+    // The sheet, a page at a time on its scroll bar from the first cell to the last.
+    TSpriteSheetView& sheet = *openSheet(f).sheet;
+    QScrollBar& bar = *sheet.verticalScrollBar();
+    bar.triggerAction(QAbstractSlider::SliderToMinimum);
+    forget();
+    ScreenfulWalk sheetWalk(records);
+    paintScreenful(sheet, sheetWalk);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(picturesInView(sheet) > picturesInView(list));
+    QCOMPARE(sheetWalk.cachedAfterFirst, picturesInView(sheet) * entry);
+    while (bar.value() < bar.maximum() && sheetWalk.screens <= lastRow) {
+      bar.triggerAction(QAbstractSlider::SliderPageStepAdd);
+      paintScreenful(sheet, sheetWalk);
+      if (QTest::currentTestFailed()) return;
+    }
+    QCOMPARE(rowsInView(sheet).back(), lastRow);
+    QCOMPARE(sheetWalk.paintedIds.size(), kPictures);
+    QVERIFY(records.cachedBytes() <= records.cacheLimit());
+    QVERIFY(records.cachedBytes() > kLimit / 2);
+
+    // Once the cache lets its images go, none of those painted lives on.
+    records.setCacheLimit(0);
+    for (const ScreenfulWalk* walk : {&listWalk, &sheetWalk}) {
+      QCOMPARE(std::count_if(walk->painted.begin(), walk->painted.end(),
+                             [](const auto& image) { return !image.expired(); }),
+               std::ptrdiff_t{0});
+    }
   }
 
   // The sheet fills the free area left of the list and the preview opens at 8x at its right,
