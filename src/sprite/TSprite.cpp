@@ -507,32 +507,54 @@ bool sprLayoutReads(const std::uint8_t* bytes, std::size_t size, TSprLayout layo
   return true;
 }
 
+static_assert(alignof(TBitmap32) > 1 && alignof(TSpriteRecords) > 1,
+              "the lowest bit of a sprite's word tells an image from a record");
+
+void TSprite::letGo() noexcept {
+  if (keepsRecord()) {
+    TRecordsShare::adopt(keptRecords()).reset();
+  } else {
+    const std::unique_ptr<TBitmap32> freed(ownImage());
+  }
+  FHeld = 0;
+}
+
 std::shared_ptr<const TBitmap32> TSprite::image() const {
   // An image of the sprite's own is shared without a count: it lives as long as the sprite has
   // it, as a plain pointer to it would.
-  if (FImage)
-    return std::shared_ptr<const TBitmap32>(std::shared_ptr<const TBitmap32>(), FImage.get());
-  if (FRecords) return FRecords->image(FRecordAt);
+  if (TBitmap32* const own = ownImage())
+    return std::shared_ptr<const TBitmap32>(std::shared_ptr<const TBitmap32>(), own);
+  if (const TSpriteRecords* const records = keptRecords()) return records->image(FRecordAt);
   return nullptr;
 }
 
 TBitmap32* TSprite::editImage() {
-  if (!FImage && FRecords) {
-    FImage = FRecords->decode(FRecordAt);
-    FRecords.reset();
-  }
-  return FImage.get();
+  if (const TSpriteRecords* const records = keptRecords()) setImage(records->decode(FRecordAt));
+  return ownImage();
 }
 
 void TSprite::setImage(std::unique_ptr<TBitmap32> image) noexcept {
-  FImage = std::move(image);
-  FRecords.reset();
+  letGo();
+  FHeld = reinterpret_cast<std::uintptr_t>(image.release());
+}
+
+TRecordRef TSprite::record() const noexcept {
+  TSpriteRecords* const records = keptRecords();
+  if (!records) return {};
+  return {TRecordsShare::another(records), FRecordAt};
 }
 
 void TSprite::setRecord(TRecordRef record) noexcept {
-  FImage.reset();
-  FRecords = std::move(record.records);
+  letGo();
+  if (!record.records) return;
+  FHeld = reinterpret_cast<std::uintptr_t>(record.records.release()) | kRecordMark;
   FRecordAt = record.at;
+}
+
+std::unique_ptr<TBitmap32> TSprite::takeImage() noexcept {
+  std::unique_ptr<TBitmap32> own(ownImage());
+  if (own) FHeld = 0;
+  return own;
 }
 
 namespace {
@@ -553,7 +575,7 @@ std::span<const std::uint8_t> keptRecord(const TSprite& sprite, TSprLayout layou
                                          TSprSavedAlpha alpha) noexcept {
   if (sprite.isDUmmy) return {};
   const TRecordRef kept = sprite.record();
-  if (!kept) return {};
+  if (!kept.records) return {};
   if (kept.records->layout().pixelBytes() != layout.pixelBytes()) return {};
   if (layout.alpha && alpha == TSprSavedAlpha::Opaque) return {};
   return kept.records->record(kept.at);

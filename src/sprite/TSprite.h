@@ -25,6 +25,7 @@ class TSprite {
   TSprite() = default;
   TSprite(const TSprite&) = delete;
   TSprite& operator=(const TSprite&) = delete;
+  ~TSprite() { letGo(); }
 
   // The sprite's 1-based position in TSpriteFile::Sprites.
   std::int32_t ID() const noexcept { return _ID; }
@@ -34,7 +35,7 @@ class TSprite {
   // one of exactly 32x32; an empty one may keep a hidden one (a cleared sprite) or have none. A
   // sprite read from a file keeps its record instead, until it is changed, and its image is
   // decoded when asked for.
-  bool hasImage() const noexcept { return FImage != nullptr || FRecords != nullptr; }
+  bool hasImage() const noexcept { return FHeld != 0; }
   // The image to look at, or null. Held, it stays valid even when the sprite lets its image go.
   [[nodiscard]] std::shared_ptr<const TBitmap32> image() const;
   // The image to change in place, or nullptr; a sprite that kept its record decodes it into an
@@ -43,12 +44,12 @@ class TSprite {
   // Gives the sprite `image` (nullptr: none) in place of what it had.
   void setImage(std::unique_ptr<TBitmap32> image) noexcept;
   // The record the sprite was read from, while it shows it unchanged; empty otherwise.
-  TRecordRef record() const { return {FRecords, FRecordAt}; }
+  TRecordRef record() const noexcept;
   // Makes the sprite show `record` (empty: nothing) in place of what it had.
   void setRecord(TRecordRef record) noexcept;
   // Hands over the image of its own that the sprite has, if any, leaving it with what else it
   // had: its record or nothing.
-  [[nodiscard]] std::unique_ptr<TBitmap32> takeImage() noexcept { return std::move(FImage); }
+  [[nodiscard]] std::unique_ptr<TBitmap32> takeImage() noexcept;
   // The sprite is empty: saved as table entry 0 with no record, and listed without its image.
   // An empty sprite may keep a hidden bitmap (a cleared sprite).
   bool isDUmmy = true;
@@ -59,8 +60,21 @@ class TSprite {
   TDrawMode cloneDrawMode = dmOpaque;
 
  private:
-  std::unique_ptr<TBitmap32> FImage;
-  std::shared_ptr<const TSpriteRecords> FRecords;
+  // What the sprite shows, in one word, since a file may have millions of sprites: nothing (0),
+  // an image of its own, or a share in the records of its file, marked by the lowest bit (both
+  // are aligned to at least 8 bytes).
+  static constexpr std::uintptr_t kRecordMark = 1;
+  bool keepsRecord() const noexcept { return (FHeld & kRecordMark) != 0; }
+  TBitmap32* ownImage() const noexcept {
+    return keepsRecord() ? nullptr : reinterpret_cast<TBitmap32*>(FHeld);
+  }
+  TSpriteRecords* keptRecords() const noexcept {
+    return keepsRecord() ? reinterpret_cast<TSpriteRecords*>(FHeld & ~kRecordMark) : nullptr;
+  }
+  // Frees the image or lets the share in the records go, and holds nothing.
+  void letGo() noexcept;
+
+  std::uintptr_t FHeld = 0;
   std::uint32_t FRecordAt = 0;
   std::int32_t _ID = 0;
 };

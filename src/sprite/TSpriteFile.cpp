@@ -150,7 +150,7 @@ bool TSpriteFile::readFile(const std::string& SPRFileName, TSprLayout layout) {
     // reserved for a count that the file cannot back.
     std::int32_t failedAt = 0;
     std::vector<std::unique_ptr<TSprite>> fresh;
-    std::shared_ptr<TSpriteRecords> records;
+    TRecordsShare records;
     if (total > tableRoom) {
       failedAt = static_cast<std::int32_t>(tableRoom + 1);
     } else {
@@ -160,7 +160,7 @@ bool TSpriteFile::readFile(const std::string& SPRFileName, TSprLayout layout) {
       failedAt = finder.broken();
       const std::vector<std::uint32_t>& found = finder.found();
       fresh.reserve(found.size());
-      records = std::make_shared<TSpriteRecords>(std::move(stream.bytes()), layout, codecPath);
+      records = TSpriteRecords::make(std::move(stream.bytes()), layout, codecPath);
       // The open sprites stay in place and on view while the new ones are made; a listener or
       // the host may still run a command that changes them, and then the load gives way.
       const TListState open = listState();

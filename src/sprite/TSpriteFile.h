@@ -125,7 +125,7 @@ class TSpriteFile {
   bool FSaving = false;
   std::string FError;
   // The bytes of the file last loaded, which its untouched sprites keep their records in.
-  std::shared_ptr<TSpriteRecords> FRecords;
+  TRecordsShare FRecords;
   // Counts the releases of the sprite list, and the changes made to its sprites in place.
   std::uint64_t FGeneration = 0;
   std::uint64_t FInPlaceEdits = 0;

@@ -6,14 +6,26 @@ namespace {
 
 constexpr int kSide = 32;
 
-// What one cached image costs: its pixels, and the bitmap, control block and list and map
-// entries around them.
-constexpr std::size_t kEntryBytes = kSide * kSide * sizeof(TColor32) + 160;
+// What one cached image costs the heap: its pixels, and the bitmap, control block, list and map
+// entries and bucket around them, each with the allocator's own header and rounding.
+constexpr std::size_t kEntryBytes = kSide * kSide * sizeof(TColor32) + 208;
 
 }  // namespace
 
-TSpriteRecords::TSpriteRecords(TByteBuffer bytes, TSprLayout layout, TSprCodecPath path)
+TSpriteRecords::TSpriteRecords(Key, TByteBuffer bytes, TSprLayout layout, TSprCodecPath path)
     : FBytes(std::move(bytes)), FLayout(layout), FPath(path) {}
+
+TRecordsShare TSpriteRecords::make(TByteBuffer bytes, TSprLayout layout, TSprCodecPath path) {
+  auto made = std::make_unique<TSpriteRecords>(Key{}, std::move(bytes), layout, path);
+  return TRecordsShare::another(made.release());
+}
+
+void TRecordsShare::reset() noexcept {
+  TSpriteRecords* const records = std::exchange(FRecords, nullptr);
+  if (records && records->FShares.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    const std::unique_ptr<TSpriteRecords> last(records);
+  }
+}
 
 std::span<const std::uint8_t> TSpriteRecords::record(std::uint32_t at) const noexcept {
   return {FBytes.data() + at, recordLength(FBytes.data(), FBytes.size(), FLayout, at)};

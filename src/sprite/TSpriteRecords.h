@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -21,13 +22,21 @@ namespace tess {
 // Those images sit in a cache of bounded size, least recently used going first, so that looking
 // through a whole file never holds every image at once.
 //
-// Shared by the sprites that point into it; it goes with the last of them. Images may be asked
-// for from several threads at once.
+// Shared by the sprites that point into it (TRecordsShare); it goes with the last of them.
+// Images may be asked for from several threads at once.
+class TRecordsShare;
 class TSpriteRecords {
  public:
   static constexpr std::size_t kDefaultCacheBytes = std::size_t{64} << 20;
 
-  TSpriteRecords(TByteBuffer bytes, TSprLayout layout, TSprCodecPath path);
+  // The records of a file's `bytes`, laid out as `layout`, and the first share in them.
+  [[nodiscard]] static TRecordsShare make(TByteBuffer bytes, TSprLayout layout, TSprCodecPath path);
+  // Only make() builds records, which its shares then own.
+  class Key {
+    friend class TSpriteRecords;
+    explicit Key() = default;
+  };
+  TSpriteRecords(Key, TByteBuffer bytes, TSprLayout layout, TSprCodecPath path);
   TSpriteRecords(const TSpriteRecords&) = delete;
   TSpriteRecords& operator=(const TSpriteRecords&) = delete;
 
@@ -52,6 +61,8 @@ class TSpriteRecords {
   void setCacheLimit(std::size_t bytes);
 
  private:
+  friend class TRecordsShare;
+
   struct Entry {
     std::uint32_t at;
     std::shared_ptr<const TBitmap32> image;
@@ -67,15 +78,66 @@ class TSpriteRecords {
   mutable std::unordered_map<std::uint32_t, std::list<Entry>::iterator> FCached;
   mutable std::size_t FCachedBytes = 0;
   std::size_t FCacheLimit = kDefaultCacheBytes;
+  // The shares held in it; it is freed when the last one goes.
+  mutable std::atomic<std::size_t> FShares{0};
+};
+
+// A share in a TSpriteRecords, counted inside it, so that it is one pointer wide: every sprite
+// that keeps its record holds one, and a file of millions of sprites pays for a pointer each.
+class TRecordsShare {
+ public:
+  TRecordsShare() noexcept = default;
+  TRecordsShare(const TRecordsShare& other) noexcept : FRecords(other.FRecords) { hold(); }
+  TRecordsShare(TRecordsShare&& other) noexcept
+      : FRecords(std::exchange(other.FRecords, nullptr)) {}
+  TRecordsShare& operator=(TRecordsShare other) noexcept {
+    std::swap(FRecords, other.FRecords);
+    return *this;
+  }
+  ~TRecordsShare() { reset(); }
+
+  // Lets the share go; the records go with the last one.
+  void reset() noexcept;
+  TSpriteRecords* get() const noexcept { return FRecords; }
+  TSpriteRecords* operator->() const noexcept { return FRecords; }
+  TSpriteRecords& operator*() const noexcept { return *FRecords; }
+  explicit operator bool() const noexcept { return FRecords != nullptr; }
+  friend bool operator==(const TRecordsShare& a, const TRecordsShare& b) noexcept {
+    return a.FRecords == b.FRecords;
+  }
+
+  // Hands the share over as a plain pointer, for a holder that keeps it in a word of its own,
+  // and takes such a pointer back as the share it was.
+  [[nodiscard]] TSpriteRecords* release() noexcept { return std::exchange(FRecords, nullptr); }
+  [[nodiscard]] static TRecordsShare adopt(TSpriteRecords* released) noexcept {
+    TRecordsShare share;
+    share.FRecords = released;
+    return share;
+  }
+  // A further share in `records`, which some share already holds.
+  [[nodiscard]] static TRecordsShare another(TSpriteRecords* records) noexcept {
+    TRecordsShare share;
+    share.FRecords = records;
+    share.hold();
+    return share;
+  }
+
+ private:
+  friend class TSpriteRecords;
+  void hold() noexcept {
+    if (FRecords) FRecords->FShares.fetch_add(1, std::memory_order_relaxed);
+  }
+
+  TSpriteRecords* FRecords = nullptr;
 };
 
 // A record of a TSpriteRecords: where it lies, and a share in the bytes that hold it. Empty by
 // default.
 struct TRecordRef {
-  std::shared_ptr<const TSpriteRecords> records;
+  TRecordsShare records;
   std::uint32_t at = 0;
 
-  explicit operator bool() const noexcept { return records != nullptr; }
+  explicit operator bool() const noexcept { return static_cast<bool>(records); }
 };
 
 // Where the record of sprite `id` lies in a file laid out as `layout`, as a load finds it: Broken
