@@ -331,3 +331,55 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangedOnDiskTest, ::testing::ValuesIn(kDiskCh
 
 }  // namespace
 }  // namespace tess
+
+namespace tess {
+namespace {
+
+// The file's bytes live as long as anything still shows one of its records: a sprite taken out
+// of the list, a record handed to an undo step, a copy of a sprite's record in another sprite.
+TEST(KeptRecords, TheBytesLiveAsLongAsARecordInThemIsHeld) {
+  const TempDir dir;
+  const std::string path = dir.file("held.spr");
+  FakeHost host;
+  std::vector<TColor32> first;
+  std::vector<TColor32> second;
+  {
+    TSpriteFile made(host);
+    testing::fillNewSprites(made, 40, 3);
+    ASSERT_FALSE(made.Sprites[0]->isDUmmy);
+    ASSERT_FALSE(made.Sprites[1]->isDUmmy);
+    first = pixelsOf(*made.Sprites[0]);
+    second = pixelsOf(*made.Sprites[1]);
+    ASSERT_TRUE(made.save(path, testing::kNewSignature, true));
+  }
+  std::unique_ptr<TSprite> taken;
+  TRecordRef handed;
+  TSprite copy;
+  {
+    TSpriteFile file(host);
+    ASSERT_TRUE(file.load(path, true));
+    taken = std::move(file.Sprites[0]);
+    handed = file.Sprites[1]->record();
+    copy.setRecord(taken->record());
+    copy.isDUmmy = false;
+    file.clear();
+    EXPECT_EQ(file.records(), nullptr);
+  }
+  writeBytes(path, {});
+  EXPECT_EQ(pixelsOf(*taken), first);
+  EXPECT_EQ(pixelsOf(copy), first);
+  TSprite shown;
+  shown.isDUmmy = false;
+  shown.setRecord(std::move(handed));
+  EXPECT_EQ(pixelsOf(shown), second);
+  // Changing one sprite leaves the others their record.
+  taken->editImage()->FBits()[0] = 0xFF010203u;
+  EXPECT_FALSE(taken->record());
+  EXPECT_TRUE(copy.record());
+  EXPECT_EQ(pixelsOf(copy), first);
+  EXPECT_EQ(taken->takeImage()->FBits()[0], 0xFF010203u);
+  EXPECT_FALSE(taken->hasImage());
+}
+
+}  // namespace
+}  // namespace tess
