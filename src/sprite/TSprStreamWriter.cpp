@@ -83,10 +83,18 @@ void TSprStreamWriter::finish() {
                            std::to_string(FTable.size()));
   }
   flush();
-  std::vector<std::uint8_t> table;
-  table.reserve(FTable.size() * 4);
-  for (const std::uint32_t offset : FTable) putLe(table, offset, 4);
-  FSink.writeAt(FLayout.tableStart(), table.data(), table.size());
+  // The table goes out a buffer at a time, without a second copy of it.
+  std::uint64_t at = FLayout.tableStart();
+  for (const std::uint32_t offset : FTable) {
+    putLe(FBuffer, offset, 4);
+    if (FBuffer.size() >= kBufferBytes) {
+      FSink.writeAt(at, FBuffer.data(), FBuffer.size());
+      at += FBuffer.size();
+      FBuffer.clear();
+    }
+  }
+  if (!FBuffer.empty()) FSink.writeAt(at, FBuffer.data(), FBuffer.size());
+  FBuffer.clear();
 }
 
 void TSprStreamWriter::flush() {
