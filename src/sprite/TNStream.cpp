@@ -1,7 +1,12 @@
 #include "sprite/TNStream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <limits>
+#include <stop_token>
+#include <thread>
 
 #include "fileio/AtomicFile.h"
 #include "platform/platform.h"
@@ -9,6 +14,59 @@
 namespace tess {
 
 void TNStream::LoadFromFile(const std::string& path) { LoadFromFile(path, nullptr); }
+
+namespace {
+
+// Below this, a file is read on the calling thread alone: a second thread would cost more than
+// it saves.
+constexpr std::size_t kReadAheadFrom = std::size_t{8} << 20;
+
+// Reads up to `size` bytes of `file` into `into` on a thread of its own while the calling thread
+// hands what has arrived to `onSlice`; returns how many were read. The bytes a slice names are
+// whole and never change again.
+std::size_t readAhead(platform::InputFile& file, std::uint8_t* into, std::size_t size,
+                      const std::function<void(const std::uint8_t*, std::size_t)>& onSlice) {
+  std::atomic<std::size_t> arrived{0};
+  std::atomic<bool> ended{false};
+  std::exception_ptr failure;
+  {
+    std::jthread reader([&](std::stop_token stop) {
+      std::size_t filled = 0;
+      try {
+        while (filled < size && !stop.stop_requested()) {
+          const std::size_t got =
+              file.read(into + filled, std::min(size - filled, TNStream::kReadSlice));
+          if (got == 0) break;
+          filled += got;
+          arrived.store(filled, std::memory_order_release);
+          arrived.notify_one();
+        }
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      ended.store(true, std::memory_order_release);
+      arrived.notify_one();
+    });
+    // A failing onSlice stops the reader: the jthread asks it to stop and waits for it.
+    std::size_t seen = 0;
+    for (;;) {
+      const bool done = ended.load(std::memory_order_acquire);
+      const std::size_t now = arrived.load(std::memory_order_acquire);
+      if (now > seen) {
+        seen = now;
+        onSlice(into, seen);
+      } else if (done) {
+        break;
+      } else {
+        arrived.wait(seen, std::memory_order_acquire);
+      }
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+  return arrived.load(std::memory_order_acquire);
+}
+
+}  // namespace
 
 void TNStream::LoadFromFile(const std::string& path,
                             const std::function<void(const std::uint8_t*, std::size_t)>& onSlice) {
@@ -18,8 +76,14 @@ void TNStream::LoadFromFile(const std::string& path,
   // never with a size that no bytes back.
   TByteBuffer bytes;
   std::size_t filled = 0;
-  std::size_t want =
-      file.sizeHint() > 0 ? static_cast<std::size_t>(file.sizeHint()) + 1 : 64 * 1024;
+  const std::uint64_t hint = file.sizeHint();
+  std::size_t want = hint > 0 ? static_cast<std::size_t>(hint) + 1 : 64 * 1024;
+  if (onSlice && hint >= kReadAheadFrom && hint < std::numeric_limits<std::size_t>::max()) {
+    // The bytes the size promises come in on a second thread while this one looks at them; the
+    // buffer cannot move meanwhile, so whatever lies past them is read afterwards.
+    bytes.resize(want);
+    filled = readAhead(file, bytes.data(), static_cast<std::size_t>(hint), onSlice);
+  }
   for (;;) {
     if (bytes.size() < filled + 1) {
       bytes.resize(std::max(want, filled + 64 * 1024));

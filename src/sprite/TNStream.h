@@ -23,9 +23,11 @@ class TNStream {
   // Replaces the contents with the whole file; position 0. Throws std::runtime_error when the
   // file cannot be opened or read.
   void LoadFromFile(const std::string& path);
-  // The same, calling onSlice(bytes, filled) after each slice of at most kReadSlice bytes with
-  // what has been read so far, so that a reader can look at the bytes while they are still in
-  // the processor's cache. `bytes` may move between calls, as the buffer grows.
+  // The same, calling onSlice(bytes, filled) on this thread as slices of at most kReadSlice
+  // bytes arrive, with what has been read so far, so that a reader can look at the bytes while
+  // they are still in the processor's cache. A large file is read on a second thread meanwhile,
+  // which has ended when this returns or throws. `bytes` may move between calls, as the buffer
+  // grows.
   static constexpr std::size_t kReadSlice = std::size_t{1} << 20;
   void LoadFromFile(const std::string& path,
                     const std::function<void(const std::uint8_t*, std::size_t)>& onSlice);
