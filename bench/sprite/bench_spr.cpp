@@ -355,9 +355,21 @@ void BM_LoadRealistic(benchmark::State& state) {
   QuietHost host;
   TSpriteFile file(host);
   Stopwatch watch;
+  // A plain read of the same file before each load, so that both meet the same state of the
+  // machine.
+  Stopwatch readWatch;
   for (auto _ : state) {
     state.PauseTiming();
     file.clear();
+    {
+      std::unique_ptr<std::uint8_t[]> bytes;
+      bool read = false;
+      readWatch.time([&] { read = readWhole(f.realistic, f.realisticSize, bytes); });
+      if (!read) {
+        state.SkipWithError("cannot read the benchmark file");
+        return;
+      }
+    }
     state.ResumeTiming();
     bool loaded = false;
     watch.time([&] { loaded = file.load(f.realistic, true); });
@@ -368,6 +380,8 @@ void BM_LoadRealistic(benchmark::State& state) {
   }
   report(state, watch);
   state.counters["MB_file"] = static_cast<double>(f.realisticSize) / 1e6;
+  state.counters["read_ms"] = readWatch.wall * 1e3;
+  state.counters["x_read_file"] = watch.wall / readWatch.wall;
 }
 
 void BM_SaveRealistic(benchmark::State& state) {
