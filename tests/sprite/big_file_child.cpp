@@ -19,6 +19,7 @@
 // not go on (a load or a save failed, memory ran out), 3 when the bound could not be set or is
 // not in force, 64 on wrong arguments.
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 
@@ -265,6 +266,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: see the top of big_file_child.cpp\n");
     return 64;
   }
+  // The bound counts address space, and the C library reserves 64 MiB of it for the heap of
+  // each further thread that frees memory (a load reads on a second thread), reservations that
+  // cost no memory: with one heap for all threads, what the bound meets is what is used.
+  ::mallopt(M_ARENA_MAX, 1);
   // Before anything is loaded: what the stages allocate all counts against the bound.
   const std::uint64_t bound = std::strtoull(argv[5], nullptr, 10);
   const rlimit limit{static_cast<rlim_t>(bound), static_cast<rlim_t>(bound)};
