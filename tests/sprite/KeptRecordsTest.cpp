@@ -383,3 +383,68 @@ TEST(KeptRecords, TheBytesLiveAsLongAsARecordInThemIsHeld) {
 
 }  // namespace
 }  // namespace tess
+
+namespace tess {
+namespace {
+
+// A file large enough to be read on a second thread while its records are looked up: found
+// exactly as in a small one, and refused at the first broken record wherever it lies.
+TEST(KeptRecords, ALargeFileIsReadWhileItsRecordsAreLookedUp) {
+  const TempDir dir;
+  const std::string path = dir.file("large.spr");
+  FakeHost host;
+  constexpr std::int32_t kCount = 60000;
+  {
+    TSpriteFile made(host);
+    testing::fillNewSprites(made, kCount, 5);
+    ASSERT_TRUE(made.save(path, testing::kNewSignature, true));
+  }
+  const Bytes original = readBytes(path);
+  ASSERT_GT(original.size(), std::size_t{9} << 20);
+
+  TSpriteFile file(host);
+  ASSERT_TRUE(file.load(path, true)) << file.errorString();
+  ASSERT_EQ(file.Sprites.size(), static_cast<std::size_t>(kCount));
+  const std::string copy = dir.file("copy.spr");
+  ASSERT_TRUE(file.save(copy, testing::kNewSignature, true));
+  EXPECT_EQ(readBytes(copy), original);
+
+  const auto entryOf = [](std::int32_t id) { return 8 + 4 * static_cast<std::size_t>(id - 1); };
+  const auto recordOf = [&](std::int32_t id) {
+    const std::size_t at = entryOf(id);
+    return static_cast<std::size_t>(original[at] | original[at + 1] << 8 | original[at + 2] << 16 |
+                                    original[at + 3] << 24);
+  };
+  struct Damage {
+    const char* name;
+    std::int32_t id;  // a sprite with a record
+    void (*apply)(Bytes& bytes, std::size_t entryAt, std::size_t recordAt);
+  };
+  const Damage damages[] = {
+      {"a record past the end", kCount - 2,
+       [](Bytes& bytes, std::size_t entryAt, std::size_t) {
+         const std::size_t past = bytes.size() + 10;
+         for (int i = 0; i < 4; ++i) bytes[entryAt + i] = static_cast<std::uint8_t>(past >> 8 * i);
+       }},
+      {"runs over 1024 pixels", kCount / 2 + 1,
+       [](Bytes& bytes, std::size_t, std::size_t recordAt) {
+         bytes[recordAt + 5] = 0xD0;  // the first pair skips 2000 pixels
+         bytes[recordAt + 6] = 0x07;
+       }},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    ASSERT_NE(recordOf(damage.id), 0u);
+    Bytes broken = original;
+    damage.apply(broken, entryOf(damage.id), recordOf(damage.id));
+    const std::string brokenPath = dir.file("broken.spr");
+    writeBytes(brokenPath, broken);
+    EXPECT_FALSE(file.load(brokenPath, true));
+    EXPECT_EQ(file.errorString(), "Error Reading sprite: " + std::to_string(damage.id));
+    // The open file stays as it was.
+    EXPECT_EQ(file.Sprites.size(), static_cast<std::size_t>(kCount));
+  }
+}
+
+}  // namespace
+}  // namespace tess
