@@ -50,7 +50,7 @@ int runVerify(TCliContext& context) {
       TProgress progress("verifying " + path, context.showProgress());
       for (std::int32_t id = 1; id <= readable; ++id) {
         std::string why;
-        if (!readSprite(id, layout, stream, nullptr, TSprCodecPath::Fastest, &why)) {
+        if (!readSprite(id, layout, stream, TSprCodecPath::Fastest, &why)) {
           problem("sprite " + std::to_string(id) + ": " + why);
         }
         progress.step(id, readable);

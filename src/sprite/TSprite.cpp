@@ -639,7 +639,7 @@ std::string recordProblem(std::int32_t id, TSprLayout layout, const std::uint8_t
 }
 
 std::unique_ptr<TSprite> decodeSprite(std::int32_t id, TSprLayout layout, const TNStream& stream,
-                                      TPixelPool* pool, TSprCodecPath path) {
+                                      TSprCodecPath path) {
   if (id < 1) return nullptr;
   const std::uint8_t* const data = stream.bytes().data();
   const std::size_t size = stream.size();
@@ -655,7 +655,7 @@ std::unique_ptr<TSprite> decodeSprite(std::int32_t id, TSprLayout layout, const 
   if (sprite->isDUmmy) return sprite;
 
   auto image = std::make_unique<TBitmap32>();
-  image->SetSizeForOverwrite(kSpriteSide, kSpriteSide, pool);
+  image->SetSizeForOverwrite(kSpriteSide, kSpriteSide);
   TColor32* const pixels = image->FBits();
   static_cast<void>(sprite->setImage(std::move(image)));
   const bool fast = useFastLoops(path);
@@ -668,8 +668,8 @@ std::unique_ptr<TSprite> decodeSprite(std::int32_t id, TSprLayout layout, const 
 }  // namespace
 
 std::unique_ptr<TSprite> readSprite(std::int32_t id, TSprLayout layout, const TNStream& stream,
-                                    TPixelPool* pool, TSprCodecPath path, std::string* why) {
-  std::unique_ptr<TSprite> sprite = decodeSprite(id, layout, stream, pool, path);
+                                    TSprCodecPath path, std::string* why) {
+  std::unique_ptr<TSprite> sprite = decodeSprite(id, layout, stream, path);
   if (!sprite && why && id >= 1) {
     *why = recordProblem(id, layout, stream.bytes().data(), stream.size());
   }
