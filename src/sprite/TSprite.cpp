@@ -441,6 +441,7 @@ void TRecordFinder::advance(const std::uint8_t* bytes, std::size_t filled) {
                                  ? std::int64_t{static_cast<std::int32_t>(le32(bytes + 4))}
                                  : std::int64_t{le16(bytes + 4)};
   if (count <= 0) return;
+  FCount = static_cast<std::int32_t>(count);
   // The most a record's reader reads past its data size: a last run pair read whole.
   constexpr std::size_t kReach = 4 + 4 * kSpritePixels;
   // A record is looked up only once every byte its reader may read has arrived, so that it is
@@ -457,6 +458,7 @@ void TRecordFinder::advance(const std::uint8_t* bytes, std::size_t filled) {
 }
 
 void TRecordFinder::finish(const std::uint8_t* bytes, std::size_t size, std::int32_t count) {
+  FCount = count;
   lookUp(bytes, size, count, [](std::int32_t) { return true; });
 }
 

@@ -116,16 +116,43 @@ bool TSpriteFile::load(const std::string& SPRFileName, TSprLayout layout) {
 
 bool TSpriteFile::readFile(const std::string& SPRFileName, TSprLayout layout) {
   FError.clear();
+  // A command run from a listener changed the open sprites: the load gives way, quietly.
+  struct GaveWay {};
   try {
     TNStream stream;
-    // The records are looked up slice by slice as the file comes in, so each is walked while
-    // its bytes are still in the cache instead of in a second pass over the whole file.
+    // The records are looked up as the file comes in, each while its bytes are still in the
+    // cache, and each sprite is made as soon as its record has been found: a large file is read
+    // on a second thread meanwhile. The records get the file's bytes once they are all there;
+    // nothing reads a record before.
     TRecordFinder finder(layout);
+    TRecordsShare records = TSpriteRecords::make({}, layout, codecPath);
+    std::vector<std::unique_ptr<TSprite>> fresh;
+    // The open sprites stay in place and on view while the new ones are made; a listener or
+    // the host may still run a command that changes them, and then the load gives way.
+    const TListState open = listState();
+    const auto makeFound = [&] {
+      const std::vector<std::uint32_t>& found = finder.found();
+      for (std::size_t i = fresh.size(); i < found.size(); ++i) {
+        auto sprite = std::make_unique<TSprite>();
+        const auto k = static_cast<std::int32_t>(i + 1);
+        sprite->setID(k);
+        if (found[i] != 0) {
+          sprite->isDUmmy = false;
+          sprite->setRecord({records, found[i]});
+        }
+        fresh.push_back(std::move(sprite));
+        notifyLoadSprite(k, finder.count());
+        if (!listUnchanged(open)) throw GaveWay{};
+      }
+    };
     try {
       stream.LoadFromFile(SPRFileName, [&](const std::uint8_t* bytes, std::size_t filled) {
         finder.advance(bytes, filled);
+        makeFound();
       });
     } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const GaveWay&) {
       throw;
     } catch (const std::exception& error) {
       return failLoad(error.what());
@@ -146,38 +173,15 @@ bool TSpriteFile::readFile(const std::string& SPRFileName, TSprLayout layout) {
     const auto total = static_cast<std::size_t>(count);
     const std::size_t tableRoom = (stream.size() - tableStart) / kTableEntry;
     // Sprite k's table entry is the first thing of it that is read, so a table that runs past
-    // the end of the file fails at the first entry that is not there, before anything is
-    // reserved for a count that the file cannot back.
+    // the end of the file fails at the first entry that is not there; nothing is ever reserved
+    // for a count that the file cannot back.
     std::int32_t failedAt = 0;
-    std::vector<std::unique_ptr<TSprite>> fresh;
-    TRecordsShare records;
     if (total > tableRoom) {
       failedAt = static_cast<std::int32_t>(tableRoom + 1);
     } else {
-      // The file's bytes stay in memory as they were read, and each sprite keeps where its
-      // record lies; the finder has checked every record's runs without decoding a pixel.
       finder.finish(stream.bytes().data(), stream.size(), count);
+      makeFound();
       failedAt = finder.broken();
-      const std::vector<std::uint32_t>& found = finder.found();
-      fresh.reserve(found.size());
-      records = TSpriteRecords::make(std::move(stream.bytes()), layout, codecPath);
-      // The open sprites stay in place and on view while the new ones are made; a listener or
-      // the host may still run a command that changes them, and then the load gives way.
-      const TListState open = listState();
-      for (std::size_t i = 0; i < found.size(); ++i) {
-        auto sprite = std::make_unique<TSprite>();
-        const auto k = static_cast<std::int32_t>(i + 1);
-        sprite->setID(k);
-        if (found[i] != 0) {
-          sprite->isDUmmy = false;
-          sprite->setRecord({records, found[i]});
-        }
-        fresh.push_back(std::move(sprite));
-        notifyLoadSprite(k, count);
-        if (!listUnchanged(open)) {
-          return failLoad("the open sprites changed while the file was loading");
-        }
-      }
     }
     if (failedAt != 0) {
       const std::string message = "Error Reading sprite: " + std::to_string(failedAt);
@@ -185,11 +189,14 @@ bool TSpriteFile::readFile(const std::string& SPRFileName, TSprLayout layout) {
       FHost.showMessage(message, "Error!", TMsgIcon::Error);
       return failLoad(message);
     }
+    records->takeBytes(std::move(stream.bytes()));
     replaceSprites(std::move(fresh));
     FRecords = std::move(records);
     signature = fileSignature;
     loaded = true;
     return true;
+  } catch (const GaveWay&) {
+    return failLoad("the open sprites changed while the file was loading");
   } catch (const std::bad_alloc&) {
     return failLoad("out of memory while loading");
   } catch (const std::exception& error) {

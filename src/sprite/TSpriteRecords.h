@@ -40,6 +40,10 @@ class TSpriteRecords {
   TSpriteRecords(const TSpriteRecords&) = delete;
   TSpriteRecords& operator=(const TSpriteRecords&) = delete;
 
+  // Gives records made without bytes (a load still reading) the file's bytes, before anything
+  // asks for a record or an image.
+  void takeBytes(TByteBuffer bytes) noexcept { FBytes = std::move(bytes); }
+
   TSprLayout layout() const noexcept { return FLayout; }
   const std::uint8_t* data() const noexcept { return FBytes.data(); }
   std::size_t size() const noexcept { return FBytes.size(); }
@@ -163,6 +167,8 @@ class TRecordFinder {
   // Looks up the rest of the `count` sprites, with the whole file of `size` bytes read.
   void finish(const std::uint8_t* bytes, std::size_t size, std::int32_t count);
 
+  // The sprite count the header gives, once read; 0 before.
+  std::int32_t count() const noexcept { return FCount; }
   // Where the records of sprites 1, 2, ... lie, 0 for an empty one, up to the first broken one.
   const std::vector<std::uint32_t>& found() const noexcept { return FFound; }
   // The first sprite whose record is broken, or 0.
@@ -175,6 +181,7 @@ class TRecordFinder {
 
   TSprLayout FLayout;
   std::vector<std::uint32_t> FFound;
+  std::int32_t FCount = 0;
   std::int32_t FBroken = 0;
 };
 
