@@ -111,6 +111,9 @@ struct Fixture {
   } reference;
   // Seconds of the fastest plain read and plain copy of the mixed file, once measured.
   double readWall = 0;
+  // The fastest read of the mixed file into fresh memory taken from the system as a load takes
+  // its own: every page of it faulted in and zeroed by the system first, as on any first read.
+  double freshReadWall = 0;
   double copyWall = 0;
 
   Fixture() {
@@ -205,6 +208,15 @@ bool readWhole(const std::string& path, std::size_t size, std::unique_ptr<std::u
   return filled == size;
 }
 
+// The file's bytes read into fresh memory of their own, as a load reads them and keeps them, and
+// nothing else done with them. Unlike readWhole's heap block, which the heap may hand back
+// already faulted in from an earlier run, this memory comes from the system every time.
+void readFresh(const std::string& path) {
+  tess::TNStream stream;
+  stream.LoadFromFile(path);
+  benchmark::DoNotOptimize(stream.bytes().data());
+}
+
 // The least any loader must do: the file's bytes into fresh memory, and 4 KiB of pixels
 // written into fresh memory for every sprite with an image.
 void BM_Reference(benchmark::State& state) {
@@ -242,6 +254,7 @@ void BM_Reference(benchmark::State& state) {
 void BM_ReadFile(benchmark::State& state) {
   Fixture& f = fixture();
   Stopwatch watch;
+  Stopwatch fresh;
   for (auto _ : state) {
     std::unique_ptr<std::uint8_t[]> bytes;
     bool read = false;
@@ -250,9 +263,15 @@ void BM_ReadFile(benchmark::State& state) {
       state.SkipWithError("cannot read the benchmark file");
       return;
     }
+    state.PauseTiming();
+    bytes.reset();
+    fresh.time([&] { readFresh(f.mixed); });
+    state.ResumeTiming();
   }
   f.readWall = watch.wall;
+  f.freshReadWall = fresh.wall;
   state.counters["MB_file"] = static_cast<double>(f.fileSize) / 1e6;
+  state.counters["fresh_read_ms"] = fresh.wall * 1e3;
 }
 
 void BM_CopyFile(benchmark::State& state) {
@@ -300,6 +319,7 @@ void BM_Load(benchmark::State& state) {
   }
   report(state, watch);
   if (f.readWall > 0) state.counters["x_read_file"] = watch.wall / f.readWall;
+  if (f.freshReadWall > 0) state.counters["x_fresh_read"] = watch.wall / f.freshReadWall;
 }
 
 // Times saves of `file` (loaded from the mixed file) as the benchmark's runs, beside a plain
@@ -358,6 +378,7 @@ void BM_LoadRealistic(benchmark::State& state) {
   // A plain read of the same file before each load, so that both meet the same state of the
   // machine.
   Stopwatch readWatch;
+  Stopwatch freshWatch;
   for (auto _ : state) {
     state.PauseTiming();
     file.clear();
@@ -370,6 +391,7 @@ void BM_LoadRealistic(benchmark::State& state) {
         return;
       }
     }
+    freshWatch.time([&] { readFresh(f.realistic); });
     state.ResumeTiming();
     bool loaded = false;
     watch.time([&] { loaded = file.load(f.realistic, true); });
@@ -382,6 +404,8 @@ void BM_LoadRealistic(benchmark::State& state) {
   state.counters["MB_file"] = static_cast<double>(f.realisticSize) / 1e6;
   state.counters["read_ms"] = readWatch.wall * 1e3;
   state.counters["x_read_file"] = watch.wall / readWatch.wall;
+  state.counters["fresh_read_ms"] = freshWatch.wall * 1e3;
+  state.counters["x_fresh_read"] = watch.wall / freshWatch.wall;
 }
 
 void BM_SaveRealistic(benchmark::State& state) {

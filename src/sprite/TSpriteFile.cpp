@@ -1,11 +1,15 @@
 #include "sprite/TSpriteFile.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "fileio/AtomicFile.h"
+#include "platform/platform.h"
 #include "sprite/EditorHost.h"
 #include "sprite/TNStream.h"
 #include "sprite/TSprStreamWriter.h"
@@ -130,6 +134,18 @@ bool TSpriteFile::readFile(const std::string& SPRFileName, TSprLayout layout) {
     // The open sprites stay in place and on view while the new ones are made; a listener or
     // the host may still run a command that changes them, and then the load gives way.
     const TListState open = listState();
+    // Room for every sprite the file's size can back is made before the reading starts: growing
+    // the lists while the other thread reads would make both wait on the system's memory map.
+    std::error_code unknown;
+    const std::uintmax_t expected =
+        std::filesystem::file_size(platform::pathFromUtf8(SPRFileName), unknown);
+    if (!unknown && expected > layout.tableStart()) {
+      const std::size_t entries = static_cast<std::size_t>(
+          std::min<std::uintmax_t>((expected - layout.tableStart()) / kTableEntry,
+                                   std::numeric_limits<std::int32_t>::max()));
+      finder.reserve(entries);
+      fresh.reserve(entries);
+    }
     const auto makeFound = [&] {
       const std::vector<std::uint32_t>& found = finder.found();
       for (std::size_t i = fresh.size(); i < found.size(); ++i) {

@@ -162,6 +162,8 @@ class TRecordFinder {
  public:
   explicit TRecordFinder(TSprLayout layout) noexcept : FLayout(layout) {}
 
+  // Makes room for `sprites` records ahead of the reading.
+  void reserve(std::size_t sprites) { FFound.reserve(sprites); }
   // Looks up what it can with the first `filled` bytes of the file read.
   void advance(const std::uint8_t* bytes, std::size_t filled);
   // Looks up the rest of the `count` sprites, with the whole file of `size` bytes read.
