@@ -134,18 +134,22 @@ bool TSpriteFile::readFile(const std::string& SPRFileName, TSprLayout layout) {
     // The open sprites stay in place and on view while the new ones are made; a listener or
     // the host may still run a command that changes them, and then the load gives way.
     const TListState open = listState();
-    // Room for every sprite the file's size can back is made before the reading starts: growing
-    // the lists while the other thread reads would make both wait on the system's memory map.
+    // Room for the sprites is made as soon as the header is in, for as many as both the count
+    // and the file's size can back: growing the lists while the other thread reads would make
+    // both wait on the system's memory map.
     std::error_code unknown;
     const std::uintmax_t expected =
         std::filesystem::file_size(platform::pathFromUtf8(SPRFileName), unknown);
-    if (!unknown && expected > layout.tableStart()) {
-      const std::size_t entries = static_cast<std::size_t>(
-          std::min<std::uintmax_t>((expected - layout.tableStart()) / kTableEntry,
-                                   std::numeric_limits<std::int32_t>::max()));
-      finder.reserve(entries);
-      fresh.reserve(entries);
-    }
+    bool roomMade = unknown || expected <= layout.tableStart();
+    const auto makeRoom = [&] {
+      if (roomMade || finder.count() <= 0) return;
+      roomMade = true;
+      const std::uintmax_t entries = (expected - layout.tableStart()) / kTableEntry;
+      const auto sprites = static_cast<std::size_t>(
+          std::min<std::uintmax_t>(entries, static_cast<std::uintmax_t>(finder.count())));
+      finder.reserve(sprites);
+      fresh.reserve(sprites);
+    };
     const auto makeFound = [&] {
       const std::vector<std::uint32_t>& found = finder.found();
       for (std::size_t i = fresh.size(); i < found.size(); ++i) {
@@ -164,6 +168,7 @@ bool TSpriteFile::readFile(const std::string& SPRFileName, TSprLayout layout) {
     try {
       stream.LoadFromFile(SPRFileName, [&](const std::uint8_t* bytes, std::size_t filled) {
         finder.advance(bytes, filled);
+        makeRoom();
         makeFound();
       });
     } catch (const std::bad_alloc&) {
