@@ -613,7 +613,7 @@ void FileDialogTest::aFileReplacedOnDiskIsShownAndSavedAsItWasOpened() {
     others.push_back(
         tess::testing::makeFilledSprite(id, tess::testing::testSpriteColour(id) ^ 0x00FFFFFFu));
   }
-  const TestVersion& version = tess::testing::defaultTestVersions()[0];
+  const TestVersion version = tess::testing::defaultTestVersions()[0];
   QVERIFY(tess::testing::writeSprFile(f.path("open.spr"), std::move(others), version.signature,
                                       version.sprite32));
   QVERIFY(fileBytes(f.path("open.spr")) != opened);
