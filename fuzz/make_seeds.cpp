@@ -27,6 +27,8 @@
 #include "core/versionCatalog.h"
 #include "image/PNG.h"
 #include "image/imageFile.h"
+#include "recovery/TJournalReader.h"
+#include "recovery/TJournalWriter.h"
 #include "sprite/TSpriteFile.h"
 
 namespace {
@@ -581,8 +583,47 @@ void makeAssetCatalogSeeds(const fs::path& folder) {
 
 // A seed the reader refuses would only teach the fuzzer the first error path, so every seed is
 // read back; those named "refused-" must fail instead.
+// ---- journals ------------------------------------------------------------------------------
+
+tess::recovery::TJournalHeader journalHeader(bool sprite32, bool alpha) {
+  tess::recovery::TJournalHeader header;
+  header.basePath = "/home/user/Tibia/Tibia.spr";
+  header.baseSize = 123456;
+  header.baseModified = 1'700'000'000'000'000'000;
+  header.baseIdentity = 0x0123456789ABCDEFull;
+  header.clientVersion = sprite32 ? "10.98" : "7.60";
+  header.sprite32 = sprite32;
+  header.alpha = alpha;
+  header.signature = 0x4B1E2A;
+  return header;
+}
+
+// Made by the program's own writer, which also leaves a lock beside each; the lock goes with it.
+void writeJournal(const fs::path& path, const tess::recovery::TJournalHeader& header,
+                  const std::vector<std::pair<std::uint8_t, Bytes>>& records) {
+  tess::recovery::TJournalWriter writer(path.string(), header);
+  for (const auto& [type, payload] : records) writer.append(type, payload);
+  if (!writer.flush()) throw std::runtime_error(writer.errorString());
+}
+
+void makeJournalSeeds(const fs::path& folder) {
+  writeJournal(folder / "empty.journal", journalHeader(false, false), {});
+  Bytes picture(32 * 32 * 4);
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 13);
+  writeJournal(folder / "steps.journal", journalHeader(true, true),
+               {{1, {0x01, 0x00, 0x00, 0x00}}, {2, picture}, {3, {}}, {1, {0x02, 0, 0, 0}}});
+  // A writer killed in the middle of its last record.
+  writeJournal(folder / "refused-torn.journal", journalHeader(true, false),
+               {{1, {0x05, 0x00, 0x00, 0x00}}, {2, picture}});
+  fs::resize_file(folder / "refused-torn.journal",
+                  fs::file_size(folder / "refused-torn.journal") - 100);
+}
+
 bool readsBack(const std::string& target, const fs::path& seed) {
   const std::string path = seed.string();
+  if (target == "journal") {
+    return tess::recovery::readJournal(path, [](auto, auto) { return true; }).complete();
+  }
   if (target == "spr") {
     tess::fuzz::QuietHost host;
     tess::TSpriteFile file(host);
@@ -612,7 +653,8 @@ bool readsBack(const std::string& target, const fs::path& seed) {
 
 int checkSeeds(const fs::path& root) {
   int wrong = 0;
-  for (const char* target : {"spr", "png", "bmp", "catalog", "assets_sheet", "assets_catalog"}) {
+  for (const char* target :
+       {"spr", "png", "bmp", "catalog", "assets_sheet", "assets_catalog", "journal"}) {
     for (const auto& entry : fs::directory_iterator(root / target)) {
       const bool refused = entry.path().filename().string().starts_with("refused-");
       if (readsBack(target, entry.path()) == refused) {
@@ -634,7 +676,8 @@ int main(int argc, char** argv) {
   }
   try {
     const fs::path root = argv[1];
-    for (const char* target : {"spr", "png", "bmp", "catalog", "assets_sheet", "assets_catalog"})
+    for (const char* target :
+         {"spr", "png", "bmp", "catalog", "assets_sheet", "assets_catalog", "journal"})
       fs::create_directories(root / target);
     makeSpriteSeeds(root / "spr");
     makePngSeeds(root / "png");
@@ -642,6 +685,7 @@ int main(int argc, char** argv) {
     makeCatalogSeeds(root / "catalog", argc > 2 ? fs::path(argv[2]) : fs::path());
     makeAssetSheetSeeds(root / "assets_sheet");
     makeAssetCatalogSeeds(root / "assets_catalog");
+    makeJournalSeeds(root / "journal");
     return checkSeeds(root);
   } catch (const std::exception& error) {
     std::cerr << "tess_fuzz_seeds: " << error.what() << '\n';

@@ -107,4 +107,33 @@ void replaceFile(const std::string& path, const std::function<void(ReplacementWr
 // touched, nor is any other file. Best effort: never throws.
 void removeStaleTemporaries(const std::string& path) noexcept;
 
+// A file that only grows, for a log of work that must outlive a crash. Failures throw FileError.
+class DurableAppendFile {
+ public:
+  // Creates the file, or empties an existing one, readable and writable by its owner alone.
+  explicit DurableAppendFile(const std::string& path);
+  DurableAppendFile(const DurableAppendFile&) = delete;
+  DurableAppendFile& operator=(const DurableAppendFile&) = delete;
+  ~DurableAppendFile();
+
+  void append(const void* data, std::size_t size);
+  // Returns once everything appended so far is on the disk, and the file's name with it.
+  void sync();
+  // Closes now, so that a failure of the close itself is seen.
+  void close();
+
+ private:
+  std::string FPath;
+  std::intptr_t FHandle;
+  bool FNameSynced = false;
+};
+
+// The folder where this program keeps state of its own between runs for the current user (not
+// created here), or empty when the system names none.
+[[nodiscard]] std::string applicationStateFolder();
+
+// Whether a process with this ID is running now. An ID the system reuses for a later process
+// reads as alive; 0 and IDs the system cannot hold read as not running.
+[[nodiscard]] bool processIsAlive(std::uint32_t id) noexcept;
+
 }  // namespace tess::platform

@@ -1,9 +1,13 @@
 #include "platform/platform.h"
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <limits>
 #include <system_error>
 
 namespace tess::platform {
@@ -57,5 +61,26 @@ void* mapMemory(std::size_t bytes, bool hugePages) noexcept {
 }
 
 void unmapMemory(void* block, std::size_t bytes) noexcept { ::munmap(block, bytes); }
+
+}  // namespace tess::platform
+
+namespace tess::platform {
+
+std::string applicationStateFolder() {
+  // The XDG base directories: a relative value is to be ignored as if it were not set.
+  const char* const state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return std::string(state) + "/tessaline";
+  const char* const home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/tessaline";
+  return {};
+}
+
+bool processIsAlive(std::uint32_t id) noexcept {
+  // kill() takes 0 and negative IDs for whole process groups, which say nothing of one process.
+  if (id == 0 || id > static_cast<std::uint32_t>(std::numeric_limits<pid_t>::max())) return false;
+  if (::kill(static_cast<pid_t>(id), 0) == 0) return true;
+  // A process of another user exists but may not be signalled.
+  return errno == EPERM;
+}
 
 }  // namespace tess::platform

@@ -105,4 +105,34 @@ void* mapMemory(std::size_t bytes, bool) noexcept {
 
 void unmapMemory(void* block, std::size_t) noexcept { ::VirtualFree(block, 0, MEM_RELEASE); }
 
+std::string applicationStateFolder() {
+  // The environment names the local application data folder for this user, as the shell does;
+  // asking the shell instead would pull in COM for one path.
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", buffer.data(),
+                                                   static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return windows::narrow(buffer) + "\\Tessaline";
+    }
+    if (buffer.size() >= 32768) return {};
+    buffer.resize(length);
+  }
+}
+
+bool processIsAlive(std::uint32_t id) noexcept {
+  if (id == 0) return false;
+  const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  if (process == nullptr) {
+    // A process of another user, or a protected one, exists but may not be opened.
+    return ::GetLastError() == ERROR_ACCESS_DENIED;
+  }
+  DWORD code = 0;
+  const bool running = ::GetExitCodeProcess(process, &code) != 0 && code == STILL_ACTIVE;
+  ::CloseHandle(process);
+  return running;
+}
+
 }  // namespace tess::platform

@@ -1,0 +1,62 @@
+// Reads any bytes as a journal of unsaved edit steps, and checks what a read promises: a refused
+// file hands over no record, a read that stops early says why, and what was read is exactly the
+// start of the input, since the header and every good record encode again to the same bytes.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "recovery/TJournal.h"
+#include "recovery/TJournalReader.h"
+
+namespace {
+
+using tess::fuzz::require;
+using tess::recovery::TJournalEnd;
+
+// Types from this one on are turned down, as a reader turns down steps it does not know.
+constexpr std::uint8_t kFirstUnknownType = 0xF0;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const tess::fuzz::ScratchFile input(".journal");
+  input.write(data, size);
+
+  std::vector<std::uint8_t> again;
+  std::uint64_t calls = 0;
+  const auto result = tess::recovery::readJournal(
+      input.path(), [&](std::uint8_t type, std::span<const std::uint8_t> payload) {
+        ++calls;
+        require(payload.size() <= tess::recovery::kMaxJournalRecord,
+                "no record is longer than the cap");
+        if (type >= kFirstUnknownType) return false;
+        tess::recovery::encodeJournalRecord(type, payload, again);
+        return true;
+      });
+
+  const auto header = tess::recovery::readJournalHeader(input.path());
+  require(header.refused() == result.refused(), "both reads agree on the header");
+  require(result.complete() == result.reason.empty(), "a read that stops early says why");
+  if (result.refused()) {
+    require(calls == 0 && result.goodRecords == 0, "a refused journal hands over no record");
+    return 0;
+  }
+  require(header.header == result.header, "both reads give the same header");
+  require(result.goodRecords == calls - (result.end == TJournalEnd::Rejected ? 1 : 0),
+          "every record handed over and accepted is counted");
+
+  std::vector<std::uint8_t> start;
+  std::string why;
+  require(tess::recovery::encodeJournalStart(result.header, start, why),
+          "a header read back can be written again");
+  start.insert(start.end(), again.begin(), again.end());
+  require(start.size() <= size && std::equal(start.begin(), start.end(), data),
+          "the header and the good records are exactly the start of the file");
+  if (result.complete()) require(start.size() == size, "a complete read covers the whole file");
+  return 0;
+}

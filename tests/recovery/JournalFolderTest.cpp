@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "JournalBytes.h"
+#include "platform/platform.h"
+#include "recovery/journalFolder.h"
+#include "support/TempDir.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using tess::testing::Bytes;
+
+TEST(JournalLock, OwnProcessIsAliveAndNoProcessIsNot) {
+  EXPECT_TRUE(tess::platform::processIsAlive(tess::platform::processId()));
+  EXPECT_FALSE(tess::platform::processIsAlive(0));
+  // Beyond any process ID; taken as negative it would name every process there is.
+  EXPECT_FALSE(tess::platform::processIsAlive(0xFFFFFFFFu));
+}
+
+#ifndef _WIN32
+// The ID of a child that has ended and been reaped, so that nothing holds it.
+std::uint32_t exitedProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return static_cast<std::uint32_t>(child);
+}
+
+TEST(JournalLock, AProcessThatHasEndedIsNotAlive) {
+  EXPECT_FALSE(tess::platform::processIsAlive(exitedProcessId()));
+}
+
+// Restores one variable of the environment when the test ends.
+class EnvironmentVariable {
+ public:
+  explicit EnvironmentVariable(const char* name) : FName(name) {
+    if (const char* value = std::getenv(name)) FOld = value;
+  }
+  EnvironmentVariable(const EnvironmentVariable&) = delete;
+  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+  ~EnvironmentVariable() {
+    if (FOld) {
+      ::setenv(FName, FOld->c_str(), 1);
+    } else {
+      ::unsetenv(FName);
+    }
+  }
+  void set(const char* value) const {
+    if (value) {
+      ::setenv(FName, value, 1);
+    } else {
+      ::unsetenv(FName);
+    }
+  }
+
+ private:
+  const char* FName;
+  std::optional<std::string> FOld;
+};
+
+TEST(JournalFolder, FollowsTheStateFolderOfTheUser) {
+  const EnvironmentVariable state("XDG_STATE_HOME");
+  const EnvironmentVariable home("HOME");
+  struct Case {
+    const char* state;
+    const char* home;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"/var/state", "/home/a", "/var/state/tessaline/recovery"},
+      {nullptr, "/home/a", "/home/a/.local/state/tessaline/recovery"},
+      {"relative", "/home/a", "/home/a/.local/state/tessaline/recovery"},
+      {nullptr, nullptr, ""},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.folder);
+    state.set(test.state);
+    home.set(test.home);
+    EXPECT_EQ(tess::recovery::recoveryFolder(), test.folder);
+  }
+}
+#endif
+
+TEST(JournalFolder, ListsJournalsNoRunningProcessOwns) {
+  const tess::testing::TempDir dir;
+  const auto journal = [&](const std::string& name) {
+    tess::testing::writeBytes(dir / name, Bytes{1});
+    return dir.file(name);
+  };
+  std::string why;
+  const std::string owned = journal("owned.journal");
+  ASSERT_TRUE(tess::recovery::writeJournalLock(owned, tess::platform::processId(), why)) << why;
+  const std::string unlocked = journal("unlocked.journal");
+  const std::string noOwner = journal("no-owner.journal");
+  ASSERT_TRUE(tess::recovery::writeJournalLock(noOwner, 0, why)) << why;
+  const std::string garbled = journal("garbled.journal");
+  tess::testing::writeBytes(tess::recovery::journalLockPath(garbled), Bytes{'1', '2', 'x', '\n'});
+  journal("notes.txt");
+  std::vector<std::string> expected = {unlocked, noOwner, garbled};
+#ifndef _WIN32
+  const std::string ended = journal("ended.journal");
+  ASSERT_TRUE(tess::recovery::writeJournalLock(ended, exitedProcessId(), why)) << why;
+  expected.push_back(ended);
+#endif
+
+  EXPECT_EQ(tess::recovery::journalOwner(owned), tess::platform::processId());
+  EXPECT_EQ(tess::recovery::journalOwner(garbled), 0u);
+  std::vector<std::string> orphans = tess::recovery::orphanedJournals(dir.path().string());
+  std::sort(orphans.begin(), orphans.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(orphans, expected);
+  EXPECT_TRUE(tess::recovery::orphanedJournals(dir.file("missing")).empty());
+}
+
+}  // namespace
