@@ -1,6 +1,7 @@
 // Reads any bytes as a journal of unsaved edit steps, and checks what a read promises: a refused
 // file hands over no record, a read that stops early says why, and what was read is exactly the
 // start of the input, since the header and every good record encode again to the same bytes.
+// A record that parses as an edit step encodes again to the same payload.
 
 #include <algorithm>
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include "FuzzSupport.h"
 #include "recovery/TJournal.h"
 #include "recovery/TJournalReader.h"
+#include "recovery/TJournalSteps.h"
 
 namespace {
 
@@ -35,6 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(payload.size() <= tess::recovery::kMaxJournalRecord,
                 "no record is longer than the cap");
         if (type >= kFirstUnknownType) return false;
+        tess::recovery::TJournalStep step;
+        std::string why;
+        if (tess::recovery::decodeStep(type, payload, step, why)) {
+          std::vector<std::uint8_t> encoded;
+          require(tess::recovery::encodeStep(step, encoded, why), "a step read can be written");
+          require(tess::recovery::stepType(step) == static_cast<tess::recovery::TStepType>(type),
+                  "a step keeps its type");
+          require(std::equal(encoded.begin(), encoded.end(), payload.begin(), payload.end()),
+                  "a step read encodes again to the same payload");
+        }
         tess::recovery::encodeJournalRecord(type, payload, again);
         return true;
       });

@@ -28,6 +28,7 @@
 #include "image/PNG.h"
 #include "image/imageFile.h"
 #include "recovery/TJournalReader.h"
+#include "recovery/TJournalSteps.h"
 #include "recovery/TJournalWriter.h"
 #include "sprite/TSpriteFile.h"
 
@@ -612,6 +613,26 @@ void makeJournalSeeds(const fs::path& folder) {
   for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 13);
   writeJournal(folder / "steps.journal", journalHeader(true, true),
                {{1, {0x01, 0x00, 0x00, 0x00}}, {2, picture}, {3, {}}, {1, {0x02, 0, 0, 0}}});
+  // One edit step of each kind, as the editor writes them.
+  namespace rec = tess::recovery;
+  std::vector<std::uint32_t> pixels(rec::kStepPixels);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | (i * 2654435761u);
+  const rec::TJournalStep steps[] = {
+      rec::TAppendStep{"Add", {{false, 0, pixels}, {true, 0, {}}}},
+      rec::TCloneStep{{{1, 0}, {2, 1}}},
+      rec::TReplaceStep{{{1, {false, 1, pixels}}}},
+      rec::TFlagsStep{{{1, true}, {3, false}}},
+      rec::TUndoStep{},
+      rec::TRedoStep{},
+  };
+  std::vector<std::pair<std::uint8_t, Bytes>> records;
+  for (const rec::TJournalStep& step : steps) {
+    Bytes payload;
+    std::string why;
+    if (!rec::encodeStep(step, payload, why)) throw std::runtime_error(why);
+    records.emplace_back(static_cast<std::uint8_t>(rec::stepType(step)), payload);
+  }
+  writeJournal(folder / "edit-steps.journal", journalHeader(true, false), records);
   // A writer killed in the middle of its last record.
   writeJournal(folder / "refused-torn.journal", journalHeader(true, false),
                {{1, {0x05, 0x00, 0x00, 0x00}}, {2, picture}});

@@ -1,0 +1,236 @@
+#include "recovery/TJournalSteps.h"
+
+#include <type_traits>
+
+#include "recovery/TJournal.h"
+
+namespace tess::recovery {
+
+namespace {
+
+constexpr std::uint8_t kEmptyBit = 1;
+constexpr std::uint8_t kImageBit = 2;
+// Flags and draw mode of a sprite, before its pixels.
+constexpr std::size_t kSpriteHead = 2;
+
+class Writer {
+ public:
+  explicit Writer(std::vector<std::uint8_t>& out) : FOut(out) {}
+  void u8(std::uint8_t value) { FOut.push_back(value); }
+  void u32(std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+      FOut.push_back(static_cast<std::uint8_t>(value >> shift));
+  }
+  void i32(std::int32_t value) { u32(static_cast<std::uint32_t>(value)); }
+  void count(std::size_t value) { u32(static_cast<std::uint32_t>(value)); }
+
+ private:
+  std::vector<std::uint8_t>& FOut;
+};
+
+// Reads a payload front to back; every read past its end fails and is remembered.
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> bytes) : FBytes(bytes) {}
+
+  bool u8(std::uint8_t& value) {
+    if (left() < 1) return fail();
+    value = FBytes[FAt++];
+    return true;
+  }
+  bool u32(std::uint32_t& value) {
+    if (left() < 4) return fail();
+    value = std::uint32_t{FBytes[FAt]} | std::uint32_t{FBytes[FAt + 1]} << 8 |
+            std::uint32_t{FBytes[FAt + 2]} << 16 | std::uint32_t{FBytes[FAt + 3]} << 24;
+    FAt += 4;
+    return true;
+  }
+  bool i32(std::int32_t& value) {
+    std::uint32_t raw = 0;
+    if (!u32(raw)) return false;
+    value = static_cast<std::int32_t>(raw);
+    return true;
+  }
+  // A count of entries of at least `entryBytes` each, which the bytes left can hold.
+  bool count(std::size_t entryBytes, std::size_t& value) {
+    std::uint32_t raw = 0;
+    if (!u32(raw)) return false;
+    if (raw > left() / entryBytes) return fail();
+    value = raw;
+    return true;
+  }
+  std::size_t left() const noexcept { return FBytes.size() - FAt; }
+  std::span<const std::uint8_t> take(std::size_t n) {
+    if (left() < n) {
+      fail();
+      return {};
+    }
+    const auto piece = FBytes.subspan(FAt, n);
+    FAt += n;
+    return piece;
+  }
+  bool fail() noexcept {
+    FFailed = true;
+    return false;
+  }
+  bool failed() const noexcept { return FFailed; }
+
+ private:
+  std::span<const std::uint8_t> FBytes;
+  std::size_t FAt = 0;
+  bool FFailed = false;
+};
+
+bool putSprite(Writer& out, const TStepSprite& sprite, std::string& why) {
+  if (!sprite.pixels.empty() && sprite.pixels.size() != kStepPixels) {
+    why = "an image of " + std::to_string(sprite.pixels.size()) + " pixels is not a sprite's";
+    return false;
+  }
+  out.u8(static_cast<std::uint8_t>((sprite.empty ? kEmptyBit : 0) |
+                                   (sprite.pixels.empty() ? 0 : kImageBit)));
+  out.u8(sprite.drawMode);
+  for (const std::uint32_t pixel : sprite.pixels) out.u32(pixel);
+  return true;
+}
+
+bool getSprite(Reader& in, TStepSprite& sprite) {
+  std::uint8_t flags = 0;
+  if (!in.u8(flags) || !in.u8(sprite.drawMode)) return false;
+  if ((flags & ~(kEmptyBit | kImageBit)) != 0) return in.fail();
+  sprite.empty = (flags & kEmptyBit) != 0;
+  sprite.pixels.clear();
+  if ((flags & kImageBit) == 0) return true;
+  if (in.left() / 4 < kStepPixels) return in.fail();
+  sprite.pixels.resize(kStepPixels);
+  for (std::uint32_t& pixel : sprite.pixels) in.u32(pixel);
+  return !in.failed();
+}
+
+}  // namespace
+
+TStepType stepType(const TJournalStep& step) noexcept {
+  return static_cast<TStepType>(step.index() + 1);
+}
+
+bool encodeStep(const TJournalStep& step, std::vector<std::uint8_t>& payload, std::string& why) {
+  payload.clear();
+  Writer out(payload);
+  const bool encoded = std::visit(
+      [&](const auto& s) {
+        using Step = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<Step, TAppendStep>) {
+          if (s.verb.size() > kMaxStepVerb) {
+            why = "the step's name is too long";
+            return false;
+          }
+          out.u8(static_cast<std::uint8_t>(s.verb.size()));
+          payload.insert(payload.end(), s.verb.begin(), s.verb.end());
+          out.count(s.sprites.size());
+          for (const TStepSprite& sprite : s.sprites) {
+            if (!putSprite(out, sprite, why)) return false;
+          }
+        } else if constexpr (std::is_same_v<Step, TCloneStep>) {
+          out.count(s.sources.size());
+          for (const auto& source : s.sources) {
+            out.i32(source.id);
+            out.u8(source.drawMode);
+          }
+        } else if constexpr (std::is_same_v<Step, TReplaceStep>) {
+          out.count(s.images.size());
+          for (const auto& image : s.images) {
+            out.i32(image.id);
+            if (!putSprite(out, image.sprite, why)) return false;
+          }
+        } else if constexpr (std::is_same_v<Step, TFlagsStep>) {
+          out.count(s.flags.size());
+          for (const auto& flag : s.flags) {
+            out.i32(flag.id);
+            out.u8(flag.empty ? 1 : 0);
+          }
+        }
+        return true;
+      },
+      step);
+  if (!encoded) return false;
+  if (payload.size() > kMaxJournalRecord) {
+    why = "the step is too large for a journal";
+    return false;
+  }
+  return true;
+}
+
+bool decodeStep(std::uint8_t type, std::span<const std::uint8_t> payload, TJournalStep& step,
+                std::string& why) {
+  Reader in(payload);
+  std::size_t count = 0;
+  switch (static_cast<TStepType>(type)) {
+    case TStepType::Append: {
+      TAppendStep append;
+      std::uint8_t verbLength = 0;
+      if (!in.u8(verbLength) || verbLength > kMaxStepVerb) {
+        in.fail();
+        break;
+      }
+      const auto verb = in.take(verbLength);
+      append.verb.assign(verb.begin(), verb.end());
+      if (in.failed() || !in.count(kSpriteHead, count)) break;
+      append.sprites.resize(count);
+      for (TStepSprite& sprite : append.sprites) {
+        if (!getSprite(in, sprite)) break;
+      }
+      step = std::move(append);
+      break;
+    }
+    case TStepType::Clone: {
+      TCloneStep clone;
+      if (!in.count(5, count)) break;
+      clone.sources.resize(count);
+      for (auto& source : clone.sources) {
+        if (!in.i32(source.id) || !in.u8(source.drawMode)) break;
+      }
+      step = std::move(clone);
+      break;
+    }
+    case TStepType::Replace: {
+      TReplaceStep replace;
+      if (!in.count(4 + kSpriteHead, count)) break;
+      replace.images.resize(count);
+      for (auto& image : replace.images) {
+        if (!in.i32(image.id) || !getSprite(in, image.sprite)) break;
+      }
+      step = std::move(replace);
+      break;
+    }
+    case TStepType::Flags: {
+      TFlagsStep flags;
+      if (!in.count(5, count)) break;
+      flags.flags.resize(count);
+      for (auto& flag : flags.flags) {
+        std::uint8_t empty = 0;
+        if (!in.i32(flag.id) || !in.u8(empty) || empty > 1) {
+          in.fail();
+          break;
+        }
+        flag.empty = empty == 1;
+      }
+      step = std::move(flags);
+      break;
+    }
+    case TStepType::Undo:
+      step = TUndoStep{};
+      break;
+    case TStepType::Redo:
+      step = TRedoStep{};
+      break;
+    default:
+      why = "a record of type " + std::to_string(type) + " is no edit step";
+      return false;
+  }
+  if (in.failed() || in.left() != 0) {
+    why = "a step of type " + std::to_string(type) + " does not parse";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tess::recovery
