@@ -24,6 +24,7 @@
 #include "image/PNG.h"
 #include "image/imageFile.h"
 #include "pngTestSupport.h"
+#include "support/Sanitized.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under AddressSanitizer any single allocation above this aborts the run, so a hostile header
@@ -34,6 +35,8 @@ extern "C" const char* __asan_default_options() { return "max_allocation_size_mb
 
 namespace tess {
 namespace {
+
+using testing::kSanitized;
 
 using testing::assemblePng;
 using testing::Bytes;
@@ -213,18 +216,6 @@ TEST(PngImport, ChunkLongerThanTheRestOfTheFileIsRefused) {
     EXPECT_TRUE(isPatterned(bitmap)) << type;
   }
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // A field of /proc/self/status, in KiB: VmPeak is the highest the address space has been.
 long virtualKiB(const std::string& field) {

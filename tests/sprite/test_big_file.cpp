@@ -20,22 +20,13 @@
 #include "ChildProcess.h"
 #include "ClientArt.h"
 #include "SaveFixture.h"
+#include "support/Sanitized.h"
 #include "support/TempDir.h"
 
 namespace tess {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using testing::kSanitized;
 
 using testing::ChildProcess;
 

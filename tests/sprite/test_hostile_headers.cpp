@@ -17,26 +17,17 @@
 #include "SaveFixture.h"
 #include "sprite/TSpriteFile.h"
 #include "support/FakeHost.h"
+#include "support/Sanitized.h"
 #include "support/TempDir.h"
 
 namespace tess {
 namespace {
 
+using testing::kSanitized;
+
 using Bytes = std::vector<unsigned char>;
 using testing::ChildProcess;
 using testing::TempDir;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Loading a small file costs little beyond the file itself; any allocation in proportion to a
 // declaration of gigabytes would be far above these.
