@@ -624,6 +624,7 @@ void makeJournalSeeds(const fs::path& folder) {
       rec::TFlagsStep{{{1, true}, {3, false}}},
       rec::TUndoStep{},
       rec::TRedoStep{},
+      rec::TRemoveStep{1},
   };
   std::vector<std::pair<std::uint8_t, Bytes>> records;
   for (const rec::TJournalStep& step : steps) {

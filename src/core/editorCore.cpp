@@ -1,5 +1,7 @@
 #include "core/editorCore.h"
 
+#include "core/journalBase.h"
+
 #include "core/saveRules.h"
 #include "platform/platform.h"
 
@@ -105,6 +107,7 @@ bool TEditorCore::newFile(const TVersionInfo& version) {
   currentVersion = adoptVersion(version);
   currentFileName.clear();
   unsavedChanges = false;
+  workBase = journalBaseFor({}, *currentVersion);
   return true;
 }
 
@@ -119,6 +122,7 @@ bool TEditorCore::openFile(const std::string& fileName, const TVersionInfo& vers
   currentFileName = name;
   currentVersion = entry != nullptr ? entry : adoptVersion(chosen);
   unsavedChanges = false;
+  workBase = journalBaseFor(name, *currentVersion);
   return true;
 }
 
@@ -136,6 +140,7 @@ bool TEditorCore::saveFile(const std::string& fileName, const TVersionInfo& vers
   currentFileName = name;
   currentVersion = entry != nullptr ? entry : adoptVersion(chosen);
   unsavedChanges = false;
+  workBase = journalBaseFor(name, *currentVersion);
   return true;
 }
 
@@ -172,6 +177,7 @@ bool TEditorCore::closeEditor() {
     FHost.runSaveCommand();
     return false;
   }
+  if (onDiscardingWork) onDiscardingWork();
   FHost.requestTermination();
   return true;
 }

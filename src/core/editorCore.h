@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/spriteDocument.h"
 #include "core/versionCatalog.h"
+#include "recovery/TJournal.h"
 #include "sprite/EditorHost.h"
 #include "sprite/TSpriteFile.h"
 
@@ -88,6 +90,11 @@ class TEditorCore {
   std::vector<TVersionInfo> versions;
   bool unsavedChanges = false;
   std::string appPath;  // ends with '/'
+  // The file the work in the window started from, as a recovery journal names it: set whenever
+  // a file is opened, made or saved.
+  recovery::TJournalHeader workBase;
+  // Called when the program is about to end with the user's leave to throw unsaved work away.
+  std::function<void()> onDiscardingWork;
 
  private:
   const TVersionInfo* catalogEntry(const TVersionInfo& version) const noexcept;

@@ -147,6 +147,8 @@ bool encodeStep(const TJournalStep& step, std::vector<std::uint8_t>& payload, st
             out.i32(flag.id);
             out.u8(flag.empty ? 1 : 0);
           }
+        } else if constexpr (std::is_same_v<Step, TRemoveStep>) {
+          out.u32(s.count);
         }
         return true;
       },
@@ -222,6 +224,12 @@ bool decodeStep(std::uint8_t type, std::span<const std::uint8_t> payload, TJourn
     case TStepType::Redo:
       step = TRedoStep{};
       break;
+    case TStepType::Remove: {
+      TRemoveStep remove;
+      in.u32(remove.count);
+      step = remove;
+      break;
+    }
     default:
       why = "a record of type " + std::to_string(type) + " is no edit step";
       return false;

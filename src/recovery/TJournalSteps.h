@@ -12,6 +12,8 @@
 //   Replace  u32 count, count × (i32 ID, sprite)
 //   Flags    u32 count, count × (i32 ID, u8 empty)
 //   Undo, Redo  nothing
+//   Remove   u32 count: the last count sprites taken out (an Add or Clone that was done before
+//            the journal started, undone)
 //
 // where a sprite is u8 flags (bit 0: empty, bit 1: has an image, others zero), u8 draw mode,
 // and with an image 1024 pixels as u32 (0xAARRGGBB).
@@ -27,7 +29,7 @@
 namespace tess::recovery {
 
 // Record types of the steps.
-enum class TStepType : std::uint8_t { Append = 1, Clone, Replace, Flags, Undo, Redo };
+enum class TStepType : std::uint8_t { Append = 1, Clone, Replace, Flags, Undo, Redo, Remove };
 
 inline constexpr std::size_t kStepPixels = 32 * 32;
 inline constexpr std::size_t kMaxStepVerb = 32;
@@ -81,8 +83,13 @@ struct TRedoStep {
   friend bool operator==(const TRedoStep&, const TRedoStep&) = default;
 };
 
-using TJournalStep =
-    std::variant<TAppendStep, TCloneStep, TReplaceStep, TFlagsStep, TUndoStep, TRedoStep>;
+struct TRemoveStep {
+  std::uint32_t count = 0;
+  friend bool operator==(const TRemoveStep&, const TRemoveStep&) = default;
+};
+
+using TJournalStep = std::variant<TAppendStep, TCloneStep, TReplaceStep, TFlagsStep, TUndoStep,
+                                  TRedoStep, TRemoveStep>;
 
 // The record type of `step`.
 [[nodiscard]] TStepType stepType(const TJournalStep& step) noexcept;

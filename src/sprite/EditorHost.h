@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace tess {
 
@@ -23,6 +25,13 @@ class IEditorHost {
   }
   // A modal Yes/No question; true when the answer is Yes.
   virtual bool askYesNo(const std::string& text, const std::string& caption, TMsgIcon icon) = 0;
+  // A modal question with one button for each of `answers` (at least two); the index of the
+  // answer given, the last one when the box is closed without an answer. Where the window system
+  // has no such box, a Yes/No question that gives the first or the last.
+  virtual std::size_t askChoice(const std::string& text, const std::string& caption, TMsgIcon icon,
+                                const std::vector<std::string>& answers) {
+    return askYesNo(text, caption, icon) ? 0 : answers.size() - 1;
+  }
   virtual void setMainTitle(const std::string& title) = 0;
   // Lets the user interface handle pending events in the middle of a long operation. The
   // editor's own implementation only does real work once a short time slice has passed, so

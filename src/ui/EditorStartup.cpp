@@ -15,10 +15,11 @@ int runEditor(QtHost& host, IFileChooser& chooser, const QString& appDirectory,
   TfrmMain window(core, host, chooser, nullptr, appDirectory);
   if (host.terminationRequested()) return QtHost::startupFailureExitCode;
   window.show();
-  if (!fileName.isEmpty()) {
-    // From the event loop, so that the window is on screen behind any message the open shows.
-    QTimer::singleShot(0, &window, [&window, fileName] { window.openFromCommandLine(fileName); });
-  }
+  // From the event loop, so that the window is on screen behind the questions and messages.
+  QTimer::singleShot(0, &window, [&window, fileName] {
+    window.offerRecovery();
+    if (!fileName.isEmpty()) window.openFromCommandLine(fileName);
+  });
   return QApplication::exec();
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPushButton>
 #include <cstdint>
 #include <ctime>
 #include <limits>
@@ -100,6 +101,11 @@ bool QtHost::askYesNo(const std::string& text, const std::string& caption, TMsgI
   return presentQuestion(text, caption, icon);
 }
 
+std::size_t QtHost::askChoice(const std::string& text, const std::string& caption, TMsgIcon icon,
+                              const std::vector<std::string>& answers) {
+  return presentChoice(text, caption, icon, answers);
+}
+
 void QtHost::setMainTitle(const std::string& title) {
   if (FMainWindow) FMainWindow->setWindowTitle(QString::fromStdString(title));
 }
@@ -149,6 +155,24 @@ bool QtHost::presentQuestion(const std::string& text, const std::string& caption
   // Every question the editor asks risks the user's work or file on Yes; Enter must not.
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
+}
+
+std::size_t QtHost::presentChoice(const std::string& text, const std::string& caption,
+                                  TMsgIcon icon, const std::vector<std::string>& answers) {
+  QMessageBox box(boxIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
+                  QMessageBox::NoButton, boxOwner(FMainWindow));
+  std::vector<QPushButton*> buttons;
+  for (const std::string& answer : answers) {
+    buttons.push_back(box.addButton(QString::fromStdString(answer), QMessageBox::ActionRole));
+  }
+  // Closing the box, or Escape, is the last answer: the one that changes nothing.
+  if (!buttons.empty()) box.setEscapeButton(buttons.back());
+  if (!buttons.empty()) box.setDefaultButton(buttons.front());
+  box.exec();
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (box.clickedButton() == buttons[i]) return i;
+  }
+  return answers.empty() ? 0 : answers.size() - 1;
 }
 
 void QtHost::endEventLoop() {

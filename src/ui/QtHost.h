@@ -28,6 +28,8 @@ class QtHost : public IEditorHost {
   void showMessageWithDetails(const std::string& text, const std::string& caption, TMsgIcon icon,
                               const std::string& details) override;
   bool askYesNo(const std::string& text, const std::string& caption, TMsgIcon icon) override;
+  std::size_t askChoice(const std::string& text, const std::string& caption, TMsgIcon icon,
+                        const std::vector<std::string>& answers) override;
   void setMainTitle(const std::string& title) override;
   // Calls into Qt's event loop only when at least 15 ms have passed since it last did.
   void processPendingEvents() override;
@@ -54,6 +56,8 @@ class QtHost : public IEditorHost {
   virtual void presentMessage(const std::string& text, const std::string& caption, TMsgIcon icon,
                               const std::string& details);
   virtual bool presentQuestion(const std::string& text, const std::string& caption, TMsgIcon icon);
+  virtual std::size_t presentChoice(const std::string& text, const std::string& caption,
+                                    TMsgIcon icon, const std::vector<std::string>& answers);
   // Leaves the event loop once control returns to it; tests override it to only count.
   virtual void endEventLoop();
 

@@ -40,6 +40,7 @@ std::vector<StepCase> stepCases() {
       {"flags", TFlagsStep{{{1, true}, {100000, false}}}},
       {"undo", TUndoStep{}},
       {"redo", TRedoStep{}},
+      {"remove", TRemoveStep{70000}},
   };
 }
 

@@ -6,6 +6,7 @@
 
 #include "bitmap/TBitmap32.h"
 #include "sprite/TSpriteFile.h"
+#include "ui/commands/WorkJournal.h"
 
 namespace tess::testing {
 
@@ -36,6 +37,17 @@ bool TestHost::presentQuestion(const std::string& text, const std::string& capti
   if (answers.empty()) return defaultAnswer;
   const bool answer = answers.front();
   answers.pop_front();
+  return answer;
+}
+
+std::size_t TestHost::presentChoice(const std::string& text, const std::string& caption,
+                                    TMsgIcon icon, const std::vector<std::string>& buttons) {
+  messages.push_back({text, caption, icon, true});
+  const ShownMessage shown = messages.back();
+  if (onMessage) onMessage(shown);
+  if (choices.empty()) return buttons.size() - 1;
+  const std::size_t answer = choices.front();
+  choices.pop_front();
   return answer;
 }
 
@@ -168,6 +180,10 @@ EditorFixture::EditorFixture() : EditorFixture(Options{}) {}
 
 EditorFixture::EditorFixture(const Options& options) : core(host) {
   if (options.writeConfig) writeConfigIni(dir(), options.versions);
+  const QString state = options.stateDir.isEmpty() ? path("state") : options.stateDir;
+  // Both, so that the folder is the same under every system's rules.
+  qputenv("XDG_STATE_HOME", state.toUtf8());
+  qputenv("LOCALAPPDATA", state.toUtf8());
   if (auto* app = TApplication::current()) app->setErrorHost(&host);
   main = std::make_unique<TfrmMain>(core, host, chooser, nullptr, dir());
   if (options.show) {
@@ -181,6 +197,10 @@ EditorFixture::~EditorFixture() {
   if (auto* app = TApplication::current(); app && app->errorHost() == &host) {
     app->setErrorHost(nullptr);
   }
+}
+
+QString EditorFixture::recoveryDir() const {
+  return QString::fromStdString(main->journal().folder());
 }
 
 bool EditorFixture::openFile(const QString& file, int versionIndex) {

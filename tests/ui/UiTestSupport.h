@@ -66,6 +66,9 @@ class TestHost : public QtHost {
   std::vector<ShownMessage> messages;
   std::deque<bool> answers;  // Yes = true, consumed in order
   bool defaultAnswer = true;
+  // The answers to questions with buttons of their own, by index, consumed in order; then the
+  // last button, which changes nothing.
+  std::deque<std::size_t> choices;
   int terminations = 0;
   // Runs while a box is "open", after it was recorded; e.g. to look at the state at that moment.
   std::function<void(const ShownMessage&)> onMessage;
@@ -81,6 +84,8 @@ class TestHost : public QtHost {
   void presentMessage(const std::string& text, const std::string& caption, TMsgIcon icon,
                       const std::string& details) override;
   bool presentQuestion(const std::string& text, const std::string& caption, TMsgIcon icon) override;
+  std::size_t presentChoice(const std::string& text, const std::string& caption, TMsgIcon icon,
+                            const std::vector<std::string>& buttons) override;
   void endEventLoop() override { ++terminations; }
 };
 
@@ -158,6 +163,9 @@ class EditorFixture {
     std::vector<TestVersion> versions = defaultTestVersions();
     bool writeConfig = true;  // false: start without config.ini (start-up failure)
     bool show = true;         // show the main window and wait until it is exposed
+    // Where the editor keeps its state, recovery journals included; empty: a folder of the
+    // fixture's own, so that no test sees another's journals or the user's.
+    QString stateDir = {};
   };
 
   EditorFixture();
@@ -169,6 +177,8 @@ class EditorFixture {
   // The temporary directory (the editor's appPath), and a path inside it.
   QString dir() const { return tempDir.path(); }
   QString path(const QString& name) const { return tempDir.filePath(name); }
+  // The folder the editor keeps recovery journals in.
+  QString recoveryDir() const;
 
   // Opens `file` in catalog version `versionIndex` the way the open dialog does: openFile, then
   // the title. False when the open failed (nothing else is done then).

@@ -140,6 +140,10 @@ class WeightedStep : public tess::TEditCommand {
       : TEditCommand(document, QStringLiteral("Weighted"), {}), FBytes(bytes), FUndone(undone) {}
   std::size_t heldBytes() const noexcept override { return FBytes; }
   void release() noexcept override { FBytes = 0; }
+  // It changes no sprite.
+  tess::recovery::TJournalStep journalStep(bool) const override {
+    return tess::recovery::TFlagsStep{};
+  }
 
  protected:
   void undoEdit() override { ++FUndone; }

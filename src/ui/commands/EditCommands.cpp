@@ -3,6 +3,7 @@
 #include <QItemSelectionModel>
 #include <algorithm>
 
+#include "core/recoverySteps.h"
 #include "core/spriteEdits.h"
 
 namespace tess {
@@ -83,6 +84,7 @@ TAppendSpritesCommand::TAppendSpritesCommand(TSpriteDocument& document,
                                              std::vector<std::unique_ptr<TSprite>> sprites,
                                              TSelectionChange selection, const char* verb)
     : TEditCommand(document, stepName(verb, sprites.size()), std::move(selection)),
+      FVerb(verb),
       FCount(sprites.size()),
       FTaken(std::move(sprites)) {}
 
@@ -91,6 +93,28 @@ std::size_t TAppendSpritesCommand::heldBytes() const noexcept { return imageByte
 void TAppendSpritesCommand::undoEdit() { FTaken = document().takeLast(FCount); }
 
 void TAppendSpritesCommand::redoEdit() { document().appendSprites(FTaken); }
+
+recovery::TJournalStep TAppendSpritesCommand::journalStep(bool done) const {
+  if (!done) return recovery::TRemoveStep{static_cast<std::uint32_t>(FCount)};
+  return appendStepOfLast(document(), FCount, FVerb);
+}
+
+// Remove
+
+TRemoveSpritesCommand::TRemoveSpritesCommand(TSpriteDocument& document, std::size_t count,
+                                             TSelectionChange selection)
+    : TEditCommand(document, stepName("Remove", count), std::move(selection)), FCount(count) {}
+
+std::size_t TRemoveSpritesCommand::heldBytes() const noexcept { return imageBytes(FTaken); }
+
+void TRemoveSpritesCommand::undoEdit() { document().appendSprites(FTaken); }
+
+void TRemoveSpritesCommand::redoEdit() { FTaken = document().takeLast(FCount); }
+
+recovery::TJournalStep TRemoveSpritesCommand::journalStep(bool done) const {
+  if (done) return recovery::TRemoveStep{static_cast<std::uint32_t>(FCount)};
+  return appendStepOfLast(document(), FCount, "Add");
+}
 
 // Clone
 
@@ -124,6 +148,16 @@ std::size_t TCloneSpritesCommand::dropCache() noexcept {
   return bytes;
 }
 
+recovery::TJournalStep TCloneSpritesCommand::journalStep(bool done) const {
+  if (!done) return recovery::TRemoveStep{static_cast<std::uint32_t>(FSources.size())};
+  recovery::TCloneStep step;
+  step.sources.reserve(FSources.size());
+  for (const Source& source : FSources) {
+    step.sources.push_back({source.id, static_cast<std::uint8_t>(source.mode)});
+  }
+  return step;
+}
+
 void TCloneSpritesCommand::undoEdit() { FTaken = document().takeLast(FSources.size()); }
 
 void TCloneSpritesCommand::redoEdit() {
@@ -154,6 +188,13 @@ std::size_t TReplaceImagesCommand::heldBytes() const noexcept {
   return bytes;
 }
 
+recovery::TJournalStep TReplaceImagesCommand::journalStep(bool) const {
+  std::vector<std::int32_t> ids;
+  ids.reserve(FKept.size());
+  for (const Swap& kept : FKept) ids.push_back(kept.first);
+  return replaceStepOf(document(), ids);
+}
+
 void TReplaceImagesCommand::swap() {
   for (Swap& kept : FKept) kept.second = document().swapImage(kept.first, std::move(kept.second));
 }
@@ -165,6 +206,13 @@ TSetEmptyFlagsCommand::TSetEmptyFlagsCommand(TSpriteDocument& document,
                                              TSelectionChange selection)
     : TEditCommand(document, stepName("Clear", flags.size()), std::move(selection)),
       FKept(std::move(flags)) {}
+
+recovery::TJournalStep TSetEmptyFlagsCommand::journalStep(bool) const {
+  std::vector<std::int32_t> ids;
+  ids.reserve(FKept.size());
+  for (const TFlagChange& kept : FKept) ids.push_back(kept.id);
+  return flagsStepOf(document(), ids);
+}
 
 void TSetEmptyFlagsCommand::swap() { FKept = document().setEmptyFlags(FKept); }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/spriteDocument.h"
+#include "recovery/TJournalSteps.h"
 
 class QItemSelectionModel;
 
@@ -59,6 +60,13 @@ class TEditCommand : public QUndoCommand {
   // Lets go of what the step keeps only to be faster, and can do without; returns those bytes.
   virtual std::size_t dropCache() noexcept { return 0; }
 
+  // What a recovery journal keeps of the step just done (`done`) or undone: a step that, done on
+  // the sprites as they were, leaves them as they are now.
+  [[nodiscard]] virtual recovery::TJournalStep journalStep(bool done) const = 0;
+  // Tells the steps of a history apart, also once a step is gone; the history numbers them.
+  std::uint64_t serial() const noexcept { return FSerial; }
+  void setSerial(std::uint64_t serial) noexcept { FSerial = serial; }
+
  protected:
   virtual void undoEdit() = 0;
   virtual void redoEdit() = 0;
@@ -67,6 +75,7 @@ class TEditCommand : public QUndoCommand {
  private:
   TSpriteDocument& FDocument;
   TSelectionChange FSelection;
+  std::uint64_t FSerial = 0;
 };
 
 // Sprites appended at the end (Add, Import, Paste): redoing appends them, undoing takes them out
@@ -78,6 +87,27 @@ class TAppendSpritesCommand final : public TEditCommand {
 
   std::size_t heldBytes() const noexcept override;
   void release() noexcept override { FTaken.clear(); }
+  recovery::TJournalStep journalStep(bool done) const override;
+
+ protected:
+  void undoEdit() override;
+  void redoEdit() override;
+
+ private:
+  const char* FVerb;
+  std::size_t FCount;
+  std::vector<std::unique_ptr<TSprite>> FTaken;
+};
+
+// The last sprites taken out: a recovery replays an Add or Clone that was done before its
+// journal started, and later undone, so.
+class TRemoveSpritesCommand final : public TEditCommand {
+ public:
+  TRemoveSpritesCommand(TSpriteDocument& document, std::size_t count, TSelectionChange selection);
+
+  std::size_t heldBytes() const noexcept override;
+  void release() noexcept override { FTaken.clear(); }
+  recovery::TJournalStep journalStep(bool done) const override;
 
  protected:
   void undoEdit() override;
@@ -108,6 +138,7 @@ class TCloneSpritesCommand final : public TEditCommand {
   std::size_t heldBytes() const noexcept override;
   void release() noexcept override;
   std::size_t dropCache() noexcept override;
+  recovery::TJournalStep journalStep(bool done) const override;
 
  protected:
   void undoEdit() override;
@@ -130,6 +161,7 @@ class TReplaceImagesCommand final : public TEditCommand {
 
   std::size_t heldBytes() const noexcept override;
   void release() noexcept override { FKept.clear(); }
+  recovery::TJournalStep journalStep(bool done) const override;
 
  protected:
   void undoEdit() override { swap(); }
@@ -149,6 +181,7 @@ class TSetEmptyFlagsCommand final : public TEditCommand {
 
   std::size_t heldBytes() const noexcept override { return FKept.capacity() * sizeof(TFlagChange); }
   void release() noexcept override { std::vector<TFlagChange>().swap(FKept); }
+  recovery::TJournalStep journalStep(bool done) const override;
 
  protected:
   void undoEdit() override { swap(); }

@@ -33,8 +33,11 @@ TEditCommand* TEditHistory::step(int index) const {
 
 void TEditHistory::push(std::unique_ptr<TEditCommand> step) {
   // The stack redoes a step before it takes it, so a step whose redo throws is still ours.
+  TEditCommand& taken = *step;
+  taken.setSerial(++FLastSerial);
   FStack->push(step.get());
   static_cast<void>(step.release());
+  emit stepPushed(taken);
   trim();
   emit changed();
 }
@@ -55,19 +58,24 @@ QString TEditHistory::redoText() const {
 
 void TEditHistory::undo() {
   if (!canUndo()) return;
+  const TEditCommand& undone = *step(FStack->index() - 1);
   FStack->undo();
+  emit stepUndone(undone);
   trim();
 }
 
 void TEditHistory::redo() {
   if (!canRedo()) return;
+  const TEditCommand& redone = *step(FStack->index());
   FStack->redo();
+  emit stepRedone(redone);
   trim();
 }
 
 void TEditHistory::reset() {
   FStack->clear();
   FFloor = 0;
+  emit forgotten();
   emit changed();
 }
 

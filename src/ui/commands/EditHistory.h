@@ -61,6 +61,12 @@ class TEditHistory : public QObject {
   void cleanChanged(bool clean);
   // Something that the Edit menu shows changed.
   void changed();
+  // `step` was taken and done, undone, or redone; the sprites show its result already.
+  void stepPushed(const tess::TEditCommand& step);
+  void stepUndone(const tess::TEditCommand& step);
+  void stepRedone(const tess::TEditCommand& step);
+  // Every step was forgotten: the sprites they were done on are gone.
+  void forgotten();
 
  private:
   TEditCommand* step(int index) const;
@@ -70,6 +76,7 @@ class TEditHistory : public QObject {
   QUndoStack* FStack;
   TSpriteFile* FFile = nullptr;
   int FFloor = 0;  // steps below it have been let go of
+  std::uint64_t FLastSerial = 0;
 };
 
 }  // namespace tess

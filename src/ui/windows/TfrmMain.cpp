@@ -17,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QProxyStyle>
@@ -35,6 +36,7 @@
 
 #include "assets/assetStore.h"
 #include "core/editorCore.h"
+#include "recovery/journalFolder.h"
 #include "sprite/TSpriteFile.h"
 #include "ui/QtHost.h"
 #include "ui/ShortcutFilter.h"
@@ -42,6 +44,7 @@
 #include "ui/commands/CommandContext.h"
 #include "ui/commands/EditHistory.h"
 #include "ui/commands/SpriteCommands.h"
+#include "ui/commands/WorkJournal.h"
 #include "ui/views/AssetsGridModel.h"
 #include "ui/views/SpriteDelegate.h"
 #include "ui/views/SpriteListBox.h"
@@ -159,6 +162,22 @@ TfrmMain::TfrmMain(TEditorCore& core, QtHost& host, IFileChooser& chooser, QWidg
     : QMainWindow(parent), FCore(core), FHost(host), FChooser(chooser) {
   FHost.attachMainWindow(this);
   FHistory = new TEditHistory(this);
+  FJournal = new TWorkJournal(FCore, *FHistory, recovery::recoveryFolder(), this);
+  FCore.onDiscardingWork = [this] { FJournal->discard(); };
+  connect(FJournal, &TWorkJournal::cannotWrite, this, [this](const QString& why) {
+    FStatusLine->report("Unsaved work is not kept for recovery: " + why.toStdString());
+    // Not modal: the user's work goes on, the journal must never stand in its way.
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Recovery"),
+        QStringLiteral("Unsaved work cannot be kept for recovery after a crash (%1). You can go "
+                       "on working; save to keep your work.")
+            .arg(why),
+        QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+    FJournalWarning = box;
+  });
   FContext = std::make_unique<TCommandContext>(*this);
   FCommands = std::make_unique<TSpriteCommands>(*FContext);
   FBulk = std::make_unique<TBulkCommands>(*FContext, *FCommands);
@@ -197,6 +216,7 @@ TfrmMain::TfrmMain(TEditorCore& core, QtHost& host, IFileChooser& chooser, QWidg
 }
 
 TfrmMain::~TfrmMain() {
+  FCore.onDiscardingWork = nullptr;
   // The frames outlive this body; they must not report to places already gone.
   for (const auto& [frame, place] : FPlaceOf) {
     frame->removeEventFilter(this);

@@ -33,6 +33,7 @@ class TBulkCommands;
 class TCommandContext;
 class TEditHistory;
 class TEditorCore;
+class TWorkJournal;
 class TSprite;
 class TSpriteListModel;
 class TSpriteCommands;
@@ -65,6 +66,13 @@ class TfrmMain : public QMainWindow {
   TEditHistory& history() const noexcept { return *FHistory; }
   // What the last command did, in the status bar.
   TStatusLine& statusLine() const noexcept { return *FStatusLine; }
+  // The recovery journal of the work in the window.
+  TWorkJournal& journal() const noexcept { return *FJournal; }
+  // Asks about the unsaved work that editors which ended without saving it left behind, one
+  // journal at a time, and recovers the one the user picks.
+  void offerRecovery();
+  // The note that the journal cannot be written, while it is on screen.
+  QWidget* journalWarning() const { return FJournalWarning; }
 
   // Rebuilds the rows from the sprite file's Sprites at once. The list follows loads and new
   // files by itself; this is for sprites put in place without them.
@@ -239,6 +247,8 @@ class TfrmMain : public QMainWindow {
   QtHost& FHost;
   IFileChooser& FChooser;
   TEditHistory* FHistory = nullptr;
+  TWorkJournal* FJournal = nullptr;
+  QPointer<QWidget> FJournalWarning;
   std::unique_ptr<TCommandContext> FContext;
   std::unique_ptr<TSpriteCommands> FCommands;
   std::unique_ptr<TBulkCommands> FBulk;
