@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <exception>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "core/editorCore.h"
 #include "platform/platform.h"
@@ -80,16 +82,7 @@ void TWorkJournal::redone(const TEditCommand& step) {
 void TWorkJournal::append(const rec::TJournalStep& step) {
   if (FBroken || FFolder.empty()) return;
   try {
-    if (!FWriter) {
-      // Named by the moment and the process, so that two editors never share a journal.
-      const std::string name =
-          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString() +
-          "-" + std::to_string(platform::processId()) + "-" + std::to_string(++FJournals) +
-          std::string(rec::kJournalSuffix);
-      const std::string journal =
-          platform::utf8FromPath(platform::pathFromUtf8(FFolder) / platform::pathFromUtf8(name));
-      FWriter = std::make_unique<rec::TJournalWriter>(journal, FCore.workBase);
-    }
+    if (!FWriter) FWriter = std::make_unique<rec::TJournalWriter>(freshPath(), FCore.workBase);
     std::vector<std::uint8_t> payload;
     std::string why;
     if (!rec::encodeStep(step, payload, why)) {
@@ -106,6 +99,21 @@ void TWorkJournal::append(const rec::TJournalStep& step) {
   }
   checkWriter();
   if (!FCheck.isActive()) FCheck.start();
+}
+
+std::string TWorkJournal::freshPath() {
+  // Named by the moment and the process, and never a journal that is there already: that may
+  // be the very one being recovered.
+  const std::string stem =
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString() + "-" +
+      std::to_string(platform::processId()) + "-";
+  for (;;) {
+    const std::filesystem::path path = platform::pathFromUtf8(FFolder) /
+                                       platform::pathFromUtf8(stem + std::to_string(++FJournals) +
+                                                              std::string(rec::kJournalSuffix));
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) || error) return platform::utf8FromPath(path);
+  }
 }
 
 void TWorkJournal::lose(const std::string& why) {

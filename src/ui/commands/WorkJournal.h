@@ -59,6 +59,7 @@ class TWorkJournal : public QObject {
   // Appends `step`, starting the journal first when there is none. False once the journal
   // cannot take it, which ends it.
   void append(const recovery::TJournalStep& step);
+  [[nodiscard]] std::string freshPath();
   void lose(const std::string& why);
   void checkWriter();
 
