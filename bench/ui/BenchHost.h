@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QWidget>
 #include <cstdio>
@@ -24,6 +25,11 @@ class BenchHost : public QtHost {
     std::fprintf(stderr, "message: %s\n", text.c_str());
   }
   bool presentQuestion(const std::string&, const std::string&, TMsgIcon) override { return true; }
+  // The first answer: Recover, when unsaved work is offered.
+  std::size_t presentChoice(const std::string&, const std::string&, TMsgIcon,
+                            const std::vector<std::string>&) override {
+    return 0;
+  }
   void endEventLoop() override {}
 };
 
@@ -42,9 +48,24 @@ inline QImage renderedImage(QWidget* widget) {
   return image;
 }
 
+// Points the editor's own state, recovery journals included, at a folder of the benchmark's own
+// while it lives: edits made by a benchmark must never be offered to the user as lost work.
+class ScratchState {
+ public:
+  ScratchState() {
+    qputenv("XDG_STATE_HOME", FDir.path().toUtf8());
+    qputenv("LOCALAPPDATA", FDir.path().toUtf8());
+  }
+  QString path() const { return FDir.path(); }
+
+ private:
+  QTemporaryDir FDir;
+};
+
 // The main function of a benchmark over the windows: headless unless a platform was chosen.
 inline int runWindowBenchmarks(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const ScratchState state;
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

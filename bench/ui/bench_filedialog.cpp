@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
                                  ? QByteArray("offscreen")
                                  : qgetenv("QT_QPA_PLATFORM"));
+  const tess::bench::ScratchState state;
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   Setup prepared;

@@ -23,6 +23,19 @@ class Writer {
   }
   void i32(std::int32_t value) { u32(static_cast<std::uint32_t>(value)); }
   void count(std::size_t value) { u32(static_cast<std::uint32_t>(value)); }
+  // Many at once: an image is a thousand of them, and a large step thousands of images.
+  void u32s(std::span<const std::uint32_t> values) {
+    const std::size_t at = FOut.size();
+    FOut.resize(at + values.size() * 4);
+    std::uint8_t* to = FOut.data() + at;
+    for (const std::uint32_t value : values) {
+      to[0] = static_cast<std::uint8_t>(value);
+      to[1] = static_cast<std::uint8_t>(value >> 8);
+      to[2] = static_cast<std::uint8_t>(value >> 16);
+      to[3] = static_cast<std::uint8_t>(value >> 24);
+      to += 4;
+    }
+  }
 
  private:
   std::vector<std::uint8_t>& FOut;
@@ -89,7 +102,7 @@ bool putSprite(Writer& out, const TStepSprite& sprite, std::string& why) {
   out.u8(static_cast<std::uint8_t>((sprite.empty ? kEmptyBit : 0) |
                                    (sprite.pixels.empty() ? 0 : kImageBit)));
   out.u8(sprite.drawMode);
-  for (const std::uint32_t pixel : sprite.pixels) out.u32(pixel);
+  out.u32s(sprite.pixels);
   return true;
 }
 
@@ -100,10 +113,15 @@ bool getSprite(Reader& in, TStepSprite& sprite) {
   sprite.empty = (flags & kEmptyBit) != 0;
   sprite.pixels.clear();
   if ((flags & kImageBit) == 0) return true;
-  if (in.left() / 4 < kStepPixels) return in.fail();
+  const auto bytes = in.take(kStepPixels * 4);
+  if (in.failed()) return false;
   sprite.pixels.resize(kStepPixels);
-  for (std::uint32_t& pixel : sprite.pixels) in.u32(pixel);
-  return !in.failed();
+  for (std::size_t i = 0; i < kStepPixels; ++i) {
+    const std::uint8_t* const from = bytes.data() + i * 4;
+    sprite.pixels[i] = std::uint32_t{from[0]} | std::uint32_t{from[1]} << 8 |
+                       std::uint32_t{from[2]} << 16 | std::uint32_t{from[3]} << 24;
+  }
+  return true;
 }
 
 }  // namespace
@@ -119,6 +137,8 @@ bool encodeStep(const TJournalStep& step, std::vector<std::uint8_t>& payload, st
       [&](const auto& s) {
         using Step = std::decay_t<decltype(s)>;
         if constexpr (std::is_same_v<Step, TAppendStep>) {
+          payload.reserve(1 + s.verb.size() + 4 +
+                          s.sprites.size() * (kSpriteHead + 4 * kStepPixels));
           if (s.verb.size() > kMaxStepVerb) {
             why = "the step's name is too long";
             return false;
@@ -130,18 +150,21 @@ bool encodeStep(const TJournalStep& step, std::vector<std::uint8_t>& payload, st
             if (!putSprite(out, sprite, why)) return false;
           }
         } else if constexpr (std::is_same_v<Step, TCloneStep>) {
+          payload.reserve(4 + s.sources.size() * 5);
           out.count(s.sources.size());
           for (const auto& source : s.sources) {
             out.i32(source.id);
             out.u8(source.drawMode);
           }
         } else if constexpr (std::is_same_v<Step, TReplaceStep>) {
+          payload.reserve(4 + s.images.size() * (4 + kSpriteHead + 4 * kStepPixels));
           out.count(s.images.size());
           for (const auto& image : s.images) {
             out.i32(image.id);
             if (!putSprite(out, image.sprite, why)) return false;
           }
         } else if constexpr (std::is_same_v<Step, TFlagsStep>) {
+          payload.reserve(4 + s.flags.size() * 5);
           out.count(s.flags.size());
           for (const auto& flag : s.flags) {
             out.i32(flag.id);

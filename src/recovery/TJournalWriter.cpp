@@ -22,11 +22,11 @@ void removeQuietly(const std::string& path) noexcept {
 TJournalWriter::TJournalWriter(std::string path, const TJournalHeader& header)
     : FPath(std::move(path)) {
   std::string why;
-  if (encodeJournalStart(header, FPending, why)) {
-    FQueued = FPending.size();
+  if (encodeJournalStart(header, FStart, why)) {
+    FQueued = FStart.size();
   } else {
     FError = "Cannot start a journal \"" + FPath + "\": " + why;
-    FPending.clear();
+    FStart.clear();
   }
   FThread = std::jthread([this] { run(); });
 }
@@ -34,11 +34,15 @@ TJournalWriter::TJournalWriter(std::string path, const TJournalHeader& header)
 TJournalWriter::~TJournalWriter() { stopWriting(false); }
 
 void TJournalWriter::append(std::uint8_t type, std::span<const std::uint8_t> payload) {
+  append(type, std::vector<std::uint8_t>(payload.begin(), payload.end()));
+}
+
+void TJournalWriter::append(std::uint8_t type, std::vector<std::uint8_t>&& payload) {
   {
     const std::lock_guard lock(FMutex);
     if (!FError.empty() || FStopping) return;
-    encodeJournalRecord(type, payload, FPending);
     FQueued += kJournalRecordHead + payload.size();
+    FPending.push_back({type, std::move(payload)});
   }
   FWake.notify_one();
 }
@@ -76,6 +80,7 @@ void TJournalWriter::fail(const std::string& why) {
   {
     const std::lock_guard lock(FMutex);
     if (FError.empty()) FError = why;
+    FStart.clear();
     FPending.clear();
   }
   FWritten.notify_all();
@@ -106,15 +111,19 @@ void TJournalWriter::run() {
 
   for (;;) {
     std::vector<std::uint8_t> batch;
+    std::vector<Record> records;
     std::uint64_t upTo = 0;
     {
       std::unique_lock lock(FMutex);
-      FWake.wait(lock, [&] { return !FPending.empty() || FStopping; });
-      if (FDiscarding || (FPending.empty() && FStopping)) break;
-      batch.swap(FPending);
+      FWake.wait(lock, [&] { return !FStart.empty() || !FPending.empty() || FStopping; });
+      if (FDiscarding || (FStart.empty() && FPending.empty() && FStopping)) break;
+      batch.swap(FStart);
+      records.swap(FPending);
       upTo = FQueued;
       if (!FError.empty()) continue;
     }
+    for (const Record& record : records) encodeJournalRecord(record.type, record.payload, batch);
+    records.clear();
     try {
       file->append(batch.data(), batch.size());
       file->sync();

@@ -32,6 +32,8 @@ class TJournalWriter {
   ~TJournalWriter();
 
   void append(std::uint8_t type, std::span<const std::uint8_t> payload);
+  // The same, taking the payload over: the caller's thread neither copies nor checksums it.
+  void append(std::uint8_t type, std::vector<std::uint8_t>&& payload);
   // Waits until everything appended so far is on the disk; false when the writer has failed.
   [[nodiscard]] bool flush();
   // Drops what is not written yet and deletes the journal and its lock: the work was saved or
@@ -52,8 +54,14 @@ class TJournalWriter {
   mutable std::mutex FMutex;
   std::condition_variable FWake;
   std::condition_variable FWritten;
-  // Encoded records not handed to the writing thread yet.
-  std::vector<std::uint8_t> FPending;
+  // The journal's start, then the records, not handed to the writing thread yet; the thread
+  // frames the records itself, so that a large step costs the caller no checksum.
+  struct Record {
+    std::uint8_t type;
+    std::vector<std::uint8_t> payload;
+  };
+  std::vector<std::uint8_t> FStart;
+  std::vector<Record> FPending;
   // Bytes ever appended, and how many of them are on the disk.
   std::uint64_t FQueued = 0;
   std::uint64_t FDurable = 0;

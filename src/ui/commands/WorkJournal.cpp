@@ -89,7 +89,7 @@ void TWorkJournal::append(const rec::TJournalStep& step) {
       lose("a step could not be kept: " + why);
       return;
     }
-    FWriter->append(static_cast<std::uint8_t>(rec::stepType(step)), payload);
+    FWriter->append(static_cast<std::uint8_t>(rec::stepType(step)), std::move(payload));
   } catch (const std::bad_alloc&) {
     lose("out of memory");
     return;
