@@ -1,19 +1,25 @@
 // Reads any bytes as a journal of unsaved edit steps, and checks what a read promises: a refused
 // file hands over no record, a read that stops early says why, and what was read is exactly the
 // start of the input, since the header and every good record encode again to the same bytes.
-// A record that parses as an edit step encodes again to the same payload.
+// A record that parses as an edit step encodes again to the same payload. The journal is then
+// replayed onto a few sprites as a recovery does: it stops at the first step that does not fit,
+// and leaves every sprite numbered in order, with an image of a sprite's size where it has one.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "core/recoverySteps.h"
+#include "core/spriteDocument.h"
 #include "recovery/TJournal.h"
 #include "recovery/TJournalReader.h"
 #include "recovery/TJournalSteps.h"
+#include "sprite/TSpriteFile.h"
 
 namespace {
 
@@ -22,6 +28,43 @@ using tess::recovery::TJournalEnd;
 
 // Types from this one on are turned down, as a reader turns down steps it does not know.
 constexpr std::uint8_t kFirstUnknownType = 0xF0;
+
+// Sprites to replay onto: images, an empty one, a cleared one with its image kept.
+void makeBase(tess::TSpriteFile& file) {
+  for (std::int32_t id = 1; id <= 6; ++id) {
+    auto sprite = std::make_unique<tess::TSprite>();
+    sprite->setID(id);
+    if (id != 3) {
+      auto image = std::make_unique<tess::TBitmap32>();
+      image->SetSizeAndFill(32, 32, 0xFF000000u | static_cast<std::uint32_t>(id * 0x010203));
+      sprite->setImage(std::move(image));
+      sprite->isDUmmy = id == 5;
+    }
+    file.Sprites.push_back(std::move(sprite));
+  }
+  file.loaded = true;
+}
+
+void replay(const std::string& path) {
+  tess::fuzz::QuietHost host;
+  tess::TSpriteFile file(host);
+  makeBase(file);
+  tess::TSpriteDocument document(file);
+  tess::TStepReplay steps(document);
+  const tess::TReplayResult result =
+      tess::playJournal(path, [&](const tess::recovery::TJournalStep& step, std::string& why) {
+        return steps.apply(step, why);
+      });
+  require(result.read.complete() == result.stoppedBecause.empty(),
+          "a replay that stops early says why");
+  for (std::size_t i = 0; i < file.Sprites.size(); ++i) {
+    const tess::TSprite& sprite = *file.Sprites[i];
+    require(sprite.ID() == static_cast<std::int32_t>(i + 1), "sprites stay numbered in order");
+    const auto image = sprite.image();
+    require(!image || image->pixelCount() == 32 * 32, "an image is a sprite's");
+    require(image || sprite.isDUmmy, "a sprite without an image is empty");
+  }
+}
 
 }  // namespace
 
@@ -70,5 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(start.size() <= size && std::equal(start.begin(), start.end(), data),
           "the header and the good records are exactly the start of the file");
   if (result.complete()) require(start.size() == size, "a complete read covers the whole file");
+  replay(input.path());
   return 0;
 }
