@@ -136,4 +136,9 @@ class DurableAppendFile {
 // reads as alive; 0 and IDs the system cannot hold read as not running.
 [[nodiscard]] bool processIsAlive(std::uint32_t id) noexcept;
 
+// When the running process with this ID started, as a number that a later process given the same
+// ID (after it ended, or after a restart of the machine) does not share; 0 when the system does
+// not say.
+[[nodiscard]] std::uint64_t processStartTime(std::uint32_t id) noexcept;
+
 }  // namespace tess::platform

@@ -12,8 +12,9 @@ namespace tess::recovery {
 
 namespace {
 
-// A lock holds a process ID in decimal and a line end; anything longer is not one of ours.
-constexpr std::size_t kMaxLockBytes = 16;
+// A lock holds a process ID and its start time in decimal, a blank between them, and a line
+// end; anything longer is not one of ours.
+constexpr std::size_t kMaxLockBytes = 10 + 1 + 20 + 1;
 
 bool endsWith(std::string_view text, std::string_view suffix) noexcept {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -34,7 +35,9 @@ std::string journalLockPath(const std::string& journal) {
 bool writeJournalLock(const std::string& journal, std::uint32_t owner, std::string& why) {
   try {
     platform::DurableAppendFile lock(journalLockPath(journal));
-    const std::string text = std::to_string(owner) + "\n";
+    // The start time tells the owner from a later process that was given its ID.
+    const std::string text =
+        std::to_string(owner) + " " + std::to_string(platform::processStartTime(owner)) + "\n";
     lock.append(text.data(), text.size());
     lock.close();
     return true;
@@ -44,7 +47,15 @@ bool writeJournalLock(const std::string& journal, std::uint32_t owner, std::stri
   }
 }
 
-std::uint32_t journalOwner(const std::string& journal) {
+namespace {
+
+struct LockOwner {
+  std::uint32_t id = 0;
+  std::uint64_t started = 0;  // 0: not known
+};
+
+// The lock beside `journal`: "<process ID>\n", or "<process ID> <start time>\n".
+LockOwner readLock(const std::string& journal) {
   std::array<char, kMaxLockBytes + 1> text{};
   std::size_t size = 0;
   try {
@@ -55,15 +66,31 @@ std::uint32_t journalOwner(const std::string& journal) {
       size += got;
     }
   } catch (const platform::FileError&) {
-    return 0;
+    return {};
   }
-  if (size == 0 || size > kMaxLockBytes || text[size - 1] != '\n') return 0;
-  std::uint32_t owner = 0;
+  if (size == 0 || size > kMaxLockBytes || text[size - 1] != '\n') return {};
+  LockOwner owner;
   const char* const end = text.data() + size - 1;
-  const auto [stopped, error] = std::from_chars(text.data(), end, owner);
-  if (error != std::errc() || stopped != end) return 0;
+  auto [stopped, error] = std::from_chars(text.data(), end, owner.id);
+  if (error != std::errc()) return {};
+  if (stopped != end) {
+    if (*stopped != ' ') return {};
+    const auto [last, timeError] = std::from_chars(stopped + 1, end, owner.started);
+    if (timeError != std::errc() || last != end) return {};
+  }
   return owner;
 }
+
+bool ownerRuns(const LockOwner& owner) {
+  if (!platform::processIsAlive(owner.id)) return false;
+  if (owner.started == 0) return true;
+  const std::uint64_t started = platform::processStartTime(owner.id);
+  return started == 0 || started == owner.started;
+}
+
+}  // namespace
+
+std::uint32_t journalOwner(const std::string& journal) { return readLock(journal).id; }
 
 std::vector<std::string> orphanedJournals(const std::string& folder) {
   std::vector<std::string> orphans;
@@ -75,7 +102,7 @@ std::vector<std::string> orphanedJournals(const std::string& folder) {
     if (!entries->is_regular_file(error)) continue;
     const std::string path = platform::utf8FromPath(entries->path());
     if (!endsWith(path, kJournalSuffix)) continue;
-    if (!platform::processIsAlive(journalOwner(path))) orphans.push_back(path);
+    if (!ownerRuns(readLock(path))) orphans.push_back(path);
   }
   return orphans;
 }

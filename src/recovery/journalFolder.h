@@ -29,7 +29,8 @@ inline constexpr std::string_view kJournalLockSuffix = ".lock";
 [[nodiscard]] std::uint32_t journalOwner(const std::string& journal);
 
 // The journals in `folder` whose lock is missing, damaged or names a process that is not
-// running: work a crash left behind. Empty when the folder cannot be read.
+// running, or a process started later than the one that wrote it (the system gave it the
+// same ID): work a crash left behind. Empty when the folder cannot be read.
 [[nodiscard]] std::vector<std::string> orphanedJournals(const std::string& folder);
 
 }  // namespace tess::recovery

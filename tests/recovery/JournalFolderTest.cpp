@@ -107,7 +107,25 @@ TEST(JournalFolder, ListsJournalsNoRunningProcessOwns) {
   const std::string garbled = journal("garbled.journal");
   tess::testing::writeBytes(tess::recovery::journalLockPath(garbled), Bytes{'1', '2', 'x', '\n'});
   journal("notes.txt");
+  // This process's ID written by an earlier process that had it: a restart of the machine, or
+  // an ID used again. A lock without a start time, as only an ID, still counts as its owner's.
+  const auto lockText = [](std::uint64_t started) {
+    const std::string text =
+        std::to_string(tess::platform::processId()) + " " + std::to_string(started) + "\n";
+    return Bytes(text.begin(), text.end());
+  };
+  const std::uint64_t started = tess::platform::processStartTime(tess::platform::processId());
+#ifdef __linux__
+  EXPECT_NE(started, 0u);
+#endif
+  const std::string earlier = journal("earlier.journal");
+  tess::testing::writeBytes(tess::recovery::journalLockPath(earlier), lockText(started + 1));
+  const std::string idOnly = journal("id-only.journal");
+  const std::string id = std::to_string(tess::platform::processId()) + "\n";
+  tess::testing::writeBytes(tess::recovery::journalLockPath(idOnly), Bytes(id.begin(), id.end()));
   std::vector<std::string> expected = {unlocked, noOwner, garbled};
+  // Where the system says when processes start; wine and other systems may not.
+  if (started != 0) expected.push_back(earlier);
 #ifndef _WIN32
   const std::string ended = journal("ended.journal");
   ASSERT_TRUE(tess::recovery::writeJournalLock(ended, exitedProcessId(), why)) << why;
@@ -115,6 +133,7 @@ TEST(JournalFolder, ListsJournalsNoRunningProcessOwns) {
 #endif
 
   EXPECT_EQ(tess::recovery::journalOwner(owned), tess::platform::processId());
+  EXPECT_EQ(tess::recovery::journalOwner(idOnly), tess::platform::processId());
   EXPECT_EQ(tess::recovery::journalOwner(garbled), 0u);
   std::vector<std::string> orphans = tess::recovery::orphanedJournals(dir.path().string());
   std::sort(orphans.begin(), orphans.end());

@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <sstream>
+#include <string>
 #include <system_error>
 
 namespace tess::platform {
@@ -81,6 +85,43 @@ bool processIsAlive(std::uint32_t id) noexcept {
   if (::kill(static_cast<pid_t>(id), 0) == 0) return true;
   // A process of another user exists but may not be signalled.
   return errno == EPERM;
+}
+
+std::uint64_t processStartTime(std::uint32_t id) noexcept {
+  // Linux says when a process started in clock ticks since the machine started, and when that
+  // was; together they tell a process from any later one with its ID. Elsewhere: unknown.
+  try {
+    std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    // The name in parentheses may hold blanks and parentheses itself; fields follow the last ')'.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    // The state is field 3 and the start time field 22.
+    for (int index = 3; index <= 22; ++index) {
+      if (!(fields >> field)) return 0;
+    }
+    std::uint64_t ticks = 0;
+    if (std::from_chars(field.data(), field.data() + field.size(), ticks).ec != std::errc()) {
+      return 0;
+    }
+    std::ifstream machine("/proc/stat");
+    std::uint64_t bootSeconds = 0;
+    for (std::string key; machine >> key;) {
+      if (key == "btime") {
+        machine >> bootSeconds;
+        break;
+      }
+      std::getline(machine, key);
+    }
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (bootSeconds == 0 || perSecond <= 0) return 0;
+    return bootSeconds * static_cast<std::uint64_t>(perSecond) + ticks;
+  } catch (...) {
+    return 0;
+  }
 }
 
 }  // namespace tess::platform
