@@ -41,6 +41,21 @@ TEST(JournalLock, AProcessThatHasEndedIsNotAlive) {
   EXPECT_FALSE(tess::platform::processIsAlive(exitedProcessId()));
 }
 
+#ifdef __linux__
+// An editor that crashed while whatever started it has not yet taken note: it can still be
+// signalled, but it runs no longer, and its work must be offered.
+TEST(JournalLock, AProcessThatEndedUnreapedIsNotAlive) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  siginfo_t info{};
+  // Waits for the end without reaping it.
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+  EXPECT_FALSE(tess::platform::processIsAlive(static_cast<std::uint32_t>(child)));
+  int status = 0;
+  ::waitpid(child, &status, 0);
+}
+#endif
+
 // Restores one variable of the environment when the test ends.
 class EnvironmentVariable {
  public:

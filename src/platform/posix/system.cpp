@@ -18,6 +18,26 @@ namespace tess::platform {
 
 namespace {
 
+// Field `index` (from 1) of what Linux says of process `id`, or empty where it says nothing.
+std::string processStatField(std::uint32_t id, int index) noexcept {
+  try {
+    std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return {};
+    // The name (field 2) is in parentheses and may hold blanks and parentheses itself.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return {};
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    for (int at = 3; at <= index; ++at) {
+      if (!(fields >> field)) return {};
+    }
+    return field;
+  } catch (...) {
+    return {};
+  }
+}
+
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 }  // namespace
@@ -82,29 +102,22 @@ std::string applicationStateFolder() {
 bool processIsAlive(std::uint32_t id) noexcept {
   // kill() takes 0 and negative IDs for whole process groups, which say nothing of one process.
   if (id == 0 || id > static_cast<std::uint32_t>(std::numeric_limits<pid_t>::max())) return false;
-  if (::kill(static_cast<pid_t>(id), 0) == 0) return true;
   // A process of another user exists but may not be signalled.
-  return errno == EPERM;
+  if (::kill(static_cast<pid_t>(id), 0) != 0 && errno != EPERM) return false;
+  // A process that has ended but whose parent has not yet taken note of it is still signalled;
+  // it runs no longer.
+  const std::string state = processStatField(id, 3);
+  return state != "Z" && state != "X";
 }
 
 std::uint64_t processStartTime(std::uint32_t id) noexcept {
   // Linux says when a process started in clock ticks since the machine started, and when that
   // was; together they tell a process from any later one with its ID. Elsewhere: unknown.
   try {
-    std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return 0;
-    // The name in parentheses may hold blanks and parentheses itself; fields follow the last ')'.
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(line.substr(close + 1));
-    std::string field;
-    // The state is field 3 and the start time field 22.
-    for (int index = 3; index <= 22; ++index) {
-      if (!(fields >> field)) return 0;
-    }
+    const std::string field = processStatField(id, 22);
     std::uint64_t ticks = 0;
-    if (std::from_chars(field.data(), field.data() + field.size(), ticks).ec != std::errc()) {
+    if (field.empty() ||
+        std::from_chars(field.data(), field.data() + field.size(), ticks).ec != std::errc()) {
       return 0;
     }
     std::ifstream machine("/proc/stat");
