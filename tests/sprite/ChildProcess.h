@@ -99,6 +99,7 @@ class ChildProcess {
   }
 
   void kill() const { ::kill(FPid, SIGKILL); }
+  pid_t pid() const noexcept { return FPid; }
 
   // The wait status; waits for the child to end.
   int wait() {

@@ -19,7 +19,7 @@ namespace rec = recovery;
 
 TWorkJournal::TWorkJournal(TEditorCore& core, TEditHistory& history, std::string folder,
                            QObject* parent)
-    : QObject(parent), FCore(core), FFolder(std::move(folder)) {
+    : QObject(parent), FCore(core), FHistory(history), FFolder(std::move(folder)) {
   connect(&history, &TEditHistory::stepPushed, this, &TWorkJournal::pushed);
   connect(&history, &TEditHistory::stepUndone, this, &TWorkJournal::undone);
   connect(&history, &TEditHistory::stepRedone, this, &TWorkJournal::redone);
@@ -56,6 +56,10 @@ void TWorkJournal::pushed(const TEditCommand& step) {
 }
 
 void TWorkJournal::undone(const TEditCommand& step) {
+  // At the saved state there is no work to keep: the journal went as the history got there,
+  // before the step was announced. The step must not start another, whose replay onto the saved
+  // file would undo it a second time.
+  if (FHistory.isClean()) return;
   if (FDone > 0 && FReplayed[FDone - 1] == step.serial()) {
     --FDone;
     append(rec::TUndoStep{});
@@ -68,6 +72,7 @@ void TWorkJournal::undone(const TEditCommand& step) {
 }
 
 void TWorkJournal::redone(const TEditCommand& step) {
+  if (FHistory.isClean()) return;
   if (FDone < FReplayed.size() && FReplayed[FDone] == step.serial()) {
     ++FDone;
     append(rec::TRedoStep{});

@@ -64,6 +64,7 @@ class TWorkJournal : public QObject {
   void checkWriter();
 
   TEditorCore& FCore;
+  const TEditHistory& FHistory;
   std::string FFolder;
   std::unique_ptr<recovery::TJournalWriter> FWriter;
   // A step could not be kept: nothing more goes into this journal, whose replay ends before it.
