@@ -163,6 +163,7 @@ class RecoveryTest : public QObject {
     QVERIFY(QFileInfo::exists(QString::fromStdString(f.main->journal().path()) + ".lock"));
 
     key(f, Qt::Key_Z);  // back at the saved state
+    QVERIFY(f.main->journal().path().empty());
     QVERIFY(journalsIn(folder).isEmpty());
     key(f, Qt::Key_Y);
     QVERIFY(f.main->journal().flush());
@@ -178,6 +179,7 @@ class RecoveryTest : public QObject {
 
     saveThroughWindow(f, f.path("saved.spr"));
     QVERIFY(!f.core.unsavedChanges);
+    QVERIFY(f.main->journal().path().empty());
     QVERIFY(journalsIn(folder).isEmpty());
     QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());  // no lock left either
 
