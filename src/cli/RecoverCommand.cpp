@@ -413,10 +413,10 @@ int runRecoverDiscard(TCliContext& context, const std::vector<std::string>& oper
     context.error(journal, "is not a recovery journal; nothing is deleted");
     return kExitTrouble;
   }
-  if (const std::uint32_t owner = rec::journalOwner(journal);
-      owner != 0 && platform::processIsAlive(owner)) {
+  if (rec::journalInUse(journal)) {
     context.error(journal, "is the journal of an editor still running (process " +
-                               std::to_string(owner) + "); nothing is deleted");
+                               std::to_string(rec::journalOwner(journal)) +
+                               "); nothing is deleted");
     return kExitTrouble;
   }
   std::error_code error;

@@ -627,6 +627,16 @@ TEST_F(CliRecoverTest, DiscardDeletesAJournalAndItsLockAndNothingElse) {
   EXPECT_FALSE(fs::exists(journal));
   EXPECT_FALSE(fs::exists(rec::journalLockPath(journal)));
 
+  // This process's ID, written by an earlier process that had it, where the system tells them
+  // apart by their start.
+  if (const std::uint64_t started = platform::processStartTime(platform::processId())) {
+    const std::string earlier = writeJournal("earlier.journal", journalBaseFor({}, kV740), {});
+    writeText(rec::journalLockPath(earlier),
+              std::to_string(platform::processId()) + " " + std::to_string(started + 1) + "\n");
+    EXPECT_EQ(run({"recover", "discard", earlier}).status, 0);
+    EXPECT_FALSE(fs::exists(earlier));
+  }
+
   const std::string running = writeJournal("running.journal", journalBaseFor({}, kV740), {});
   ASSERT_TRUE(rec::writeJournalLock(running, platform::processId(), why)) << why;
   const std::string text = folder + "/notes.journal";
