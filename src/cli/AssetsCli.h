@@ -5,21 +5,10 @@
 #include <vector>
 
 #include "assets/assetStore.h"
+#include "cli/CliActions.h"
 #include "cli/CliContext.h"
 
 namespace tess::cli {
-
-// An action of a subcommand word such as "assets info".
-struct TAction {
-  const char* name;
-  int (*run)(TCliContext&, const std::vector<std::string>& operands);
-  std::vector<std::string> options;  // the subcommand's options this action takes
-};
-
-// Runs the action the first operand names. The options of all a subcommand's actions are
-// parsed together, so each action refuses those that are not its own.
-[[nodiscard]] int runAction(TCliContext& context, const char* subcommand,
-                            const std::vector<TAction>& actions);
 
 // The actions of "assets", each given the operands after the action's name.
 [[nodiscard]] int runAssetsInfo(TCliContext& context, const std::vector<std::string>& operands);

@@ -38,6 +38,13 @@ constexpr const char* kUsage =
     "                                     append its sprites as 32x32 tiles, with a map\n"
     "  spr to-assets FILE DIR --ids LIST --type 0..3 [--first-id N]\n"
     "                                     write sprites as new sheets into DIR's catalog\n"
+    "  recover list [--folder DIR] [--json]\n"
+    "                                     unsaved work of editors that ended without\n"
+    "                                     saving: each journal, its file, steps and state\n"
+    "  recover apply JOURNAL OUT [--new-file] [--force]\n"
+    "                                     OUT as the journal's file with the work replayed\n"
+    "                                     (--new-file: only the sprites the work holds)\n"
+    "  recover discard JOURNAL            delete a journal and its lock\n"
     "\n"
     "  --client NAME|auto   the catalog version to read FILE, IN, A and B as (default auto)\n"
     "  --config PATH        the version catalog (default config.ini beside the program)\n"
@@ -45,7 +52,8 @@ constexpr const char* kUsage =
     "  --help, --version\n"
     "\n"
     "LIST is IDs and ranges: 1-100,250,300-. Exit status: 0 success, no differences or no\n"
-    "problems; 1 differences, problems or duplicates found; 2 trouble.\n";
+    "problems; 1 differences, problems or duplicates found, or work only partly recovered;\n"
+    "2 trouble.\n";
 
 struct TSubcommand {
   const char* name;
@@ -64,6 +72,7 @@ std::vector<TSubcommand> subcommands() {
       {"duplicates", runDuplicates, {{}, {"json"}}},
       {"assets", runAssets, {{"ids", "out", "map", "new"}, {"json", "force"}}},
       {"spr", runSpr, {{"ids", "type", "first-id"}, {"json"}}},
+      {"recover", runRecover, {{"folder"}, {"json", "new-file", "force"}}},
   };
 }
 

@@ -34,7 +34,8 @@ bool readHead(const std::string& path, std::uint8_t* head, std::size_t size, std
   }
 }
 
-// Why a path cannot be read as a file, or empty when it looks readable.
+}  // namespace
+
 std::string unreadableReason(const std::string& path) {
   std::error_code error;
   const fs::file_status status = fs::status(platform::pathFromUtf8(path), error);
@@ -46,8 +47,6 @@ std::string unreadableReason(const std::string& path) {
   if (!readHead(path, &byte, 1, got, reason)) return reason;
   return {};
 }
-
-}  // namespace
 
 TCliContext::TCliContext(const TArguments& arguments, std::FILE* out, std::FILE* err)
     : FArguments(arguments), FOut(out), FErr(err), FQuiet(arguments.has("quiet")) {}

@@ -89,6 +89,10 @@ struct TReadAs {
 [[nodiscard]] bool openSpriteFile(TCliContext& context, const std::string& path,
                                   TOpenedFile& opened);
 
+// Why `path` cannot be read as a file ("no such file", "is a folder, not a file", or what the
+// system says), or empty when it looks readable.
+[[nodiscard]] std::string unreadableReason(const std::string& path);
+
 // The bytes of a whole file, or false with the reason the system gives.
 [[nodiscard]] bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
                                  std::string& reason);

@@ -16,5 +16,8 @@ namespace tess::cli {
 // "assets info|export|to-spr" and "spr to-assets": a newer client's sheets.
 [[nodiscard]] int runAssets(TCliContext& context);
 [[nodiscard]] int runSpr(TCliContext& context);
+// "recover list|apply|discard": the unsaved work editors that ended without saving left in their
+// recovery journals.
+[[nodiscard]] int runRecover(TCliContext& context);
 
 }  // namespace tess::cli

@@ -40,6 +40,19 @@ bool idFits(const TSpriteDocument& document, std::int32_t id, std::string& why) 
   return false;
 }
 
+// Marks `id` (one that exists) as named by the step. A step that names a sprite twice has no
+// undo that gives back what it found, since each entry would put back what the one before it
+// left; the editor never writes one.
+bool namedOnce(std::vector<bool>& named, std::int32_t id, std::string& why) {
+  auto mark = named[static_cast<std::size_t>(id)];
+  if (mark) {
+    why = "sprite " + std::to_string(id) + " is named twice";
+    return false;
+  }
+  mark = true;
+  return true;
+}
+
 }  // namespace
 
 rec::TStepSprite stepSpriteOf(const TSprite& sprite) {
@@ -120,12 +133,17 @@ bool stepFits(const TSpriteDocument& document, const rec::TJournalStep& step, st
             }
           }
         } else if constexpr (std::is_same_v<Step, rec::TReplaceStep>) {
+          std::vector<bool> named(document.count() + 1);
           for (const auto& image : s.images) {
-            if (!idFits(document, image.id, why) || !spriteFits(image.sprite, why)) return false;
+            if (!idFits(document, image.id, why) || !namedOnce(named, image.id, why) ||
+                !spriteFits(image.sprite, why)) {
+              return false;
+            }
           }
         } else if constexpr (std::is_same_v<Step, rec::TFlagsStep>) {
+          std::vector<bool> named(document.count() + 1);
           for (const auto& flag : s.flags) {
-            if (!idFits(document, flag.id, why)) return false;
+            if (!idFits(document, flag.id, why) || !namedOnce(named, flag.id, why)) return false;
           }
         } else if constexpr (std::is_same_v<Step, rec::TRemoveStep>) {
           if (s.count > document.count()) {

@@ -32,9 +32,9 @@ namespace tess {
 [[nodiscard]] recovery::TFlagsStep flagsStepOf(const TSpriteDocument& document,
                                                std::span<const std::int32_t> ids);
 
-// Whether the sprites of `document` are what `step` expects: every ID it names exists, a Remove
-// takes no more sprites than there are, a sprite that is not empty comes with an image. Undo
-// and Redo always fit here; whether there is a step to undo or redo is the history's to say.
+// Whether the sprites of `document` are what `step` expects: every ID it names exists, and once,
+// a Remove takes no more sprites than there are, a sprite that is not empty comes with an image.
+// Undo and Redo always fit here; whether there is a step to undo or redo is the history's to say.
 [[nodiscard]] bool stepFits(const TSpriteDocument& document, const recovery::TJournalStep& step,
                             std::string& why);
 

@@ -92,6 +92,8 @@ bool ownerRuns(const LockOwner& owner) {
 
 std::uint32_t journalOwner(const std::string& journal) { return readLock(journal).id; }
 
+bool journalInUse(const std::string& journal) { return ownerRuns(readLock(journal)); }
+
 std::vector<std::string> orphanedJournals(const std::string& folder) {
   std::vector<std::string> orphans;
   std::error_code error;
@@ -102,7 +104,7 @@ std::vector<std::string> orphanedJournals(const std::string& folder) {
     if (!entries->is_regular_file(error)) continue;
     const std::string path = platform::utf8FromPath(entries->path());
     if (!endsWith(path, kJournalSuffix)) continue;
-    if (!ownerRuns(readLock(path))) orphans.push_back(path);
+    if (!journalInUse(path)) orphans.push_back(path);
   }
   return orphans;
 }

@@ -28,6 +28,10 @@ inline constexpr std::string_view kJournalLockSuffix = ".lock";
 // The process the lock beside `journal` names, or 0 when there is no lock or it names none.
 [[nodiscard]] std::uint32_t journalOwner(const std::string& journal);
 
+// Whether the editor that wrote `journal` still runs and writes it: its lock is sound and names
+// a running process, one that started when the writer did where the system says so.
+[[nodiscard]] bool journalInUse(const std::string& journal);
+
 // The journals in `folder` whose lock is missing, damaged or names a process that is not
 // running, or a process started later than the one that wrote it (the system gave it the
 // same ID): work a crash left behind. Empty when the folder cannot be read.
