@@ -207,13 +207,36 @@ TSetEmptyFlagsCommand::TSetEmptyFlagsCommand(TSpriteDocument& document,
     : TEditCommand(document, stepName("Clear", flags.size()), std::move(selection)),
       FKept(std::move(flags)) {}
 
-recovery::TJournalStep TSetEmptyFlagsCommand::journalStep(bool) const {
-  std::vector<std::int32_t> ids;
-  ids.reserve(FKept.size());
-  for (const TFlagChange& kept : FKept) ids.push_back(kept.id);
-  return flagsStepOf(document(), ids);
+void TSetEmptyFlagsCommand::release() noexcept {
+  std::vector<TFlagChange>().swap(FKept);
+  std::vector<TFlagChange>().swap(FGiven);
 }
 
-void TSetEmptyFlagsCommand::swap() { FKept = document().setEmptyFlags(FKept); }
+recovery::TJournalStep TSetEmptyFlagsCommand::journalStep(bool) const {
+  if (FGiven.size() != FKept.size()) {
+    std::vector<std::int32_t> ids;
+    ids.reserve(FKept.size());
+    for (const TFlagChange& kept : FKept) ids.push_back(kept.id);
+    return flagsStepOf(document(), ids);
+  }
+  // A flag given to a sprite without an image left it empty; a replay gives the same flag to the
+  // same sprite and gets the same.
+  recovery::TFlagsStep step;
+  step.flags.reserve(FGiven.size());
+  for (const TFlagChange& given : FGiven) step.flags.push_back({given.id, given.isDUmmy});
+  return step;
+}
+
+void TSetEmptyFlagsCommand::swap() {
+  std::vector<TFlagChange> given = std::move(FKept);
+  try {
+    FKept = document().setEmptyFlags(given);
+  } catch (...) {
+    // Nothing changed: the step can run again.
+    FKept = std::move(given);
+    throw;
+  }
+  FGiven = std::move(given);
+}
 
 }  // namespace tess

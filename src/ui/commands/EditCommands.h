@@ -63,6 +63,9 @@ class TEditCommand : public QUndoCommand {
   // What a recovery journal keeps of the step just done (`done`) or undone: a step that, done on
   // the sprites as they were, leaves them as they are now.
   [[nodiscard]] virtual recovery::TJournalStep journalStep(bool done) const = 0;
+  // The history told its listeners (a journal among them) that the step was done, undone or
+  // redone: what the step kept only for them to read can go.
+  virtual void announced() noexcept {}
   // Tells the steps of a history apart, also once a step is gone; the history numbers them.
   std::uint64_t serial() const noexcept { return FSerial; }
   void setSerial(std::uint64_t serial) noexcept { FSerial = serial; }
@@ -179,8 +182,11 @@ class TSetEmptyFlagsCommand final : public TEditCommand {
   TSetEmptyFlagsCommand(TSpriteDocument& document, std::vector<TFlagChange> flags,
                         TSelectionChange selection);
 
-  std::size_t heldBytes() const noexcept override { return FKept.capacity() * sizeof(TFlagChange); }
-  void release() noexcept override { std::vector<TFlagChange>().swap(FKept); }
+  std::size_t heldBytes() const noexcept override {
+    return (FKept.capacity() + FGiven.capacity()) * sizeof(TFlagChange);
+  }
+  void release() noexcept override;
+  void announced() noexcept override { std::vector<TFlagChange>().swap(FGiven); }
   recovery::TJournalStep journalStep(bool done) const override;
 
  protected:
@@ -190,6 +196,10 @@ class TSetEmptyFlagsCommand final : public TEditCommand {
  private:
   void swap();
   std::vector<TFlagChange> FKept;
+  // The flags the last swap gave, which the sprites show now, until the step is announced: what
+  // a journal keeps of the step, read in order instead of from a hundred thousand sprites all
+  // over memory.
+  std::vector<TFlagChange> FGiven;
 };
 
 // "Clear 200 sprites", "Add 1 sprite".

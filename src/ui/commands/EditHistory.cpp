@@ -38,6 +38,7 @@ void TEditHistory::push(std::unique_ptr<TEditCommand> step) {
   FStack->push(step.get());
   static_cast<void>(step.release());
   emit stepPushed(taken);
+  taken.announced();
   trim();
   emit changed();
 }
@@ -58,17 +59,19 @@ QString TEditHistory::redoText() const {
 
 void TEditHistory::undo() {
   if (!canUndo()) return;
-  const TEditCommand& undone = *step(FStack->index() - 1);
+  TEditCommand& undone = *step(FStack->index() - 1);
   FStack->undo();
   emit stepUndone(undone);
+  undone.announced();
   trim();
 }
 
 void TEditHistory::redo() {
   if (!canRedo()) return;
-  const TEditCommand& redone = *step(FStack->index());
+  TEditCommand& redone = *step(FStack->index());
   FStack->redo();
   emit stepRedone(redone);
+  redone.announced();
   trim();
 }
 
