@@ -112,10 +112,11 @@ std::vector<std::unique_ptr<tess::TSprite>> newImages(int count, int seed) {
   return sprites;
 }
 
-// Times `step` (the window's part of it), then how long until the journal has it on the disk,
+// Times a step (the window's part of it), then how long until the journal has it on the disk,
 // and counts the bytes the journal grew by; the step is undone between iterations, untimed.
-template <typename MakeStep>
-void timeStep(benchmark::State& state, MakeStep makeStep) {
+// `prepare` makes, untimed, what the step needs and returns the step itself, which is timed.
+template <typename Prepare>
+void timeStep(benchmark::State& state, Prepare prepare) {
   const bool journalled = state.range(0) != 0;
   Editing editing(journalled);
   double stepMs = 0;
@@ -125,10 +126,10 @@ void timeStep(benchmark::State& state, MakeStep makeStep) {
   for (auto _ : state) {
     state.PauseTiming();
     const qint64 before = editing.journalBytes();
-    auto step = makeStep(editing, ++seed);
+    auto step = prepare(editing, ++seed);
     state.ResumeTiming();
     const auto start = Clock::now();
-    editing.history.push(std::move(step));
+    step();
     const double ms = msSince(start);
     state.PauseTiming();
     stepMs += ms;
@@ -147,10 +148,16 @@ void timeStep(benchmark::State& state, MakeStep makeStep) {
   }
 }
 
+// Pushing `command`, made beforehand.
+template <typename Command>
+auto pushing(Editing& e, std::unique_ptr<Command> command) {
+  return [&e, command = std::move(command)]() mutable { e.history.push(std::move(command)); };
+}
+
 void BM_Add500(benchmark::State& state) {
   timeStep(state, [](Editing& e, int seed) {
-    return std::make_unique<tess::TAppendSpritesCommand>(e.core.document, newImages(500, seed),
-                                                         tess::TSelectionChange());
+    return pushing(e, std::make_unique<tess::TAppendSpritesCommand>(
+                          e.core.document, newImages(500, seed), tess::TSelectionChange()));
   });
 }
 
@@ -161,51 +168,29 @@ void BM_Clear100k(benchmark::State& state) {
     for (std::int32_t id = 1; id <= 100000; ++id) {
       flags.push_back({id, tess::clearedFlag(*e.core.document.sprite(id))});
     }
-    return std::make_unique<tess::TSetEmptyFlagsCommand>(e.core.document, std::move(flags),
-                                                         tess::TSelectionChange());
+    return pushing(e, std::make_unique<tess::TSetEmptyFlagsCommand>(
+                          e.core.document, std::move(flags), tess::TSelectionChange()));
   });
 }
 
 // The copies are made as the Clone command makes them, before its step: they are part of what
 // the user waits for, so they are timed with the step.
 void BM_Clone100k(benchmark::State& state) {
-  const bool journalled = state.range(0) != 0;
-  Editing editing(journalled);
-  double stepMs = 0;
-  double durableMs = 0;
-  double bytes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const qint64 before = editing.journalBytes();
-    state.ResumeTiming();
-    const auto start = Clock::now();
-    std::vector<tess::TCloneSpritesCommand::Source> sources;
-    std::vector<std::unique_ptr<tess::TSprite>> copies;
-    sources.reserve(100000);
-    copies.reserve(100000);
-    for (std::int32_t id = 1; id <= 100000; ++id) {
-      const tess::TSprite& sprite = *editing.core.document.sprite(id);
-      sources.push_back(tess::TCloneSpritesCommand::sourceOf(sprite));
-      copies.push_back(tess::TCloneSpritesCommand::copyOf(sprite, sources.back()));
-    }
-    editing.history.push(std::make_unique<tess::TCloneSpritesCommand>(
-        editing.core.document, std::move(sources), std::move(copies), tess::TSelectionChange()));
-    const double ms = msSince(start);
-    state.PauseTiming();
-    stepMs += ms;
-    const auto flushStart = Clock::now();
-    const qint64 after = editing.journalBytes();
-    durableMs += ms + msSince(flushStart);
-    bytes += static_cast<double>(after - before);
-    editing.history.undo();
-    state.ResumeTiming();
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["step_ms"] = stepMs / n;
-  if (journalled) {
-    state.counters["durable_ms"] = durableMs / n;
-    state.counters["journal_bytes"] = bytes / n;
-  }
+  timeStep(state, [](Editing& e, int) {
+    return [&e] {
+      std::vector<tess::TCloneSpritesCommand::Source> sources;
+      std::vector<std::unique_ptr<tess::TSprite>> copies;
+      sources.reserve(100000);
+      copies.reserve(100000);
+      for (std::int32_t id = 1; id <= 100000; ++id) {
+        const tess::TSprite& sprite = *e.core.document.sprite(id);
+        sources.push_back(tess::TCloneSpritesCommand::sourceOf(sprite));
+        copies.push_back(tess::TCloneSpritesCommand::copyOf(sprite, sources.back()));
+      }
+      e.history.push(std::make_unique<tess::TCloneSpritesCommand>(
+          e.core.document, std::move(sources), std::move(copies), tess::TSelectionChange()));
+    };
+  });
 }
 
 // A journal of 1,000 steps of every kind, as a user's afternoon might leave it: small Adds,

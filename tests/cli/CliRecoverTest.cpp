@@ -316,27 +316,9 @@ TEST_F(CliRecoverTest, ListTellsOfEveryJournalLeftByAnEditorThatIsGone) {
 }
 
 #ifndef _WIN32
-// Restores one variable of the environment when the test ends.
-class EnvironmentVariable {
- public:
-  explicit EnvironmentVariable(const char* name) : FName(name) {
-    if (const char* value = std::getenv(name)) FOld = value;
-  }
-  EnvironmentVariable(const EnvironmentVariable&) = delete;
-  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
-  ~EnvironmentVariable() {
-    if (FOld) {
-      ::setenv(FName, FOld->c_str(), 1);
-    } else {
-      ::unsetenv(FName);
-    }
-  }
-  void set(const std::string& value) const { ::setenv(FName, value.c_str(), 1); }
+#include "support/EnvironmentVariable.h"
 
- private:
-  const char* FName;
-  std::optional<std::string> FOld;
-};
+using tess::testing::EnvironmentVariable;
 
 TEST_F(CliRecoverTest, ListLooksInTheEditorsRecoveryFolderByDefault) {
   const EnvironmentVariable state("XDG_STATE_HOME");

@@ -14,6 +14,8 @@
 #ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/EnvironmentVariable.h"
 #endif
 
 namespace {
@@ -56,33 +58,7 @@ TEST(JournalLock, AProcessThatEndedUnreapedIsNotAlive) {
 }
 #endif
 
-// Restores one variable of the environment when the test ends.
-class EnvironmentVariable {
- public:
-  explicit EnvironmentVariable(const char* name) : FName(name) {
-    if (const char* value = std::getenv(name)) FOld = value;
-  }
-  EnvironmentVariable(const EnvironmentVariable&) = delete;
-  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
-  ~EnvironmentVariable() {
-    if (FOld) {
-      ::setenv(FName, FOld->c_str(), 1);
-    } else {
-      ::unsetenv(FName);
-    }
-  }
-  void set(const char* value) const {
-    if (value) {
-      ::setenv(FName, value, 1);
-    } else {
-      ::unsetenv(FName);
-    }
-  }
-
- private:
-  const char* FName;
-  std::optional<std::string> FOld;
-};
+using tess::testing::EnvironmentVariable;
 
 TEST(JournalFolder, FollowsTheStateFolderOfTheUser) {
   const EnvironmentVariable state("XDG_STATE_HOME");

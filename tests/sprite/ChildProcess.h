@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tess::testing {
@@ -119,5 +122,25 @@ class ChildProcess {
   bool FLastReadOk = false;
   bool FReaped = false;
 };
+
+// Waits until `pid` has stopped (SIGSTOP); false when it ended instead or does not stop within
+// `giveUpAfter`.
+inline bool waitUntilStopped(pid_t pid,
+                             std::chrono::seconds giveUpAfter = std::chrono::seconds(60)) {
+  const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
+  const auto giveUp = std::chrono::steady_clock::now() + giveUpAfter;
+  while (std::chrono::steady_clock::now() < giveUp) {
+    std::ifstream stat(statPath);
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return false;
+    const char state = line[close + 2];
+    if (state == 'T' || state == 't') return true;
+    if (state == 'Z' || state == 'X') return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+  return false;
+}
 
 }  // namespace tess::testing

@@ -146,24 +146,6 @@ bool holdsTheNewFileUpTo(const std::vector<unsigned char>& temporary,
   return true;
 }
 
-// Waits until `pid` has stopped; false when it ended instead or does not stop.
-bool waitUntilStopped(pid_t pid) {
-  const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
-  const auto giveUp = Clock::now() + std::chrono::seconds(60);
-  while (Clock::now() < giveUp) {
-    std::ifstream stat(statPath);
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const auto close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size()) return false;
-    const char state = line[close + 2];
-    if (state == 'T' || state == 't') return true;
-    if (state == 'Z' || state == 'X') return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(20));
-  }
-  return false;
-}
-
 // How a save aimed at a kill point went.
 struct KilledSave {
   std::string said;                   // what the saver said up to its stop, after its process id
@@ -209,7 +191,7 @@ class Saver {
       result.report = result.said.back();
       return result;
     }
-    result.stopped = waitUntilStopped(saver);
+    result.stopped = testing::waitUntilStopped(saver);
     if (result.stopped) result.temporaryBytes = temporarySize(FDir, FName);
     ::kill(saver, SIGKILL);
     result.report = FZygote.readByte(60000);

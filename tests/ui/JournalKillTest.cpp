@@ -124,24 +124,6 @@ class LineReader {
   bool FEnded = false;
 };
 
-// Waits until `pid` has stopped; false when it ended instead or does not stop.
-bool waitUntilStopped(pid_t pid) {
-  const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
-  const auto giveUp = Clock::now() + std::chrono::seconds(30);
-  while (Clock::now() < giveUp) {
-    std::ifstream stat(statPath);
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const auto close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size()) return false;
-    const char state = line[close + 2];
-    if (state == 'T' || state == 't') return true;
-    if (state == 'Z' || state == 'X') return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
-  return false;
-}
-
 // Adds a line of the child to `editing`: a step, the stop, or trouble.
 void takeLine(const std::string& line, Clock::time_point at, KilledEditing& editing) {
   if (line.rfind("step ", 0) == 0) {
@@ -179,7 +161,7 @@ KilledEditing editAndKill(const std::string& base, const std::string& folder, st
   }
   editing.frozenAt = Clock::now();
   if (lines.ended()) editing.troubles.push_back("the child ended before the kill");
-  if (editing.stopped && !waitUntilStopped(child.pid())) {
+  if (editing.stopped && !testing::waitUntilStopped(child.pid(), std::chrono::seconds(30))) {
     editing.troubles.push_back("the child said it stopped, and did not");
   }
   child.kill();
