@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "core/recoverySteps.h"
 #include "core/spriteDocument.h"
 #include "recovery/TJournal.h"
 #include "recovery/TJournalReader.h"
 #include "recovery/TJournalSteps.h"
+#include "recovery/journalReplay.h"
+#include "recovery/stepSprites.h"
 #include "sprite/TSpriteFile.h"
 
 namespace {
@@ -50,11 +51,10 @@ void replay(const std::string& path) {
   tess::TSpriteFile file(host);
   makeBase(file);
   tess::TSpriteDocument document(file);
-  tess::TStepReplay steps(document);
-  const tess::TReplayResult result =
-      tess::playJournal(path, [&](const tess::recovery::TJournalStep& step, std::string& why) {
-        return steps.apply(step, why);
-      });
+  tess::recovery::TDocumentReplay steps(document);
+  const tess::recovery::TReplayResult result =
+      tess::recovery::playJournal(path, [&](const tess::recovery::TJournalStep& step,
+                                            std::string& why) { return steps.apply(step, why); });
   require(result.read.complete() == result.stoppedBecause.empty(),
           "a replay that stops early says why");
   for (std::size_t i = 0; i < file.Sprites.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,15 +13,13 @@
 
 #include "cli/CliActions.h"
 #include "cli/Commands.h"
-#include "cli/Json.h"
 #include "cli/SpriteIo.h"
-#include "core/journalBase.h"
-#include "core/recoverySteps.h"
 #include "core/saveRules.h"
 #include "core/spriteDocument.h"
 #include "core/wording.h"
 #include "platform/platform.h"
 #include "recovery/journalFolder.h"
+#include "recovery/recoveryPolicy.h"
 
 namespace tess::cli {
 
@@ -28,43 +27,21 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace rec = recovery;
+using Json = nlohmann::ordered_json;
 
-// What `recover list` tells of one journal.
-struct TJournalSummary {
-  std::string path;
-  std::optional<std::time_t> written;
-  // The header, and where the journal's records stopped when it was read through.
-  rec::TJournalReadResult read;
-  std::size_t steps = 0;
-  TBaseState base = TBaseState::Same;
-};
-
-std::optional<std::time_t> writtenAt(const std::string& path) {
-  std::error_code error;
-  const auto time = fs::last_write_time(platform::pathFromUtf8(path), error);
-  if (error) return std::nullopt;
-  return std::chrono::system_clock::to_time_t(
-      std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-          std::chrono::file_clock::to_sys(time)));
+// JSON as the tool prints it: on one line, and a name that is not UTF-8 is never a failure.
+std::string jsonText(const Json& json) {
+  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// The editor's offer names the moment in local time to the minute; JSON gives it exactly, in UTC.
-std::string localTimeText(std::time_t time) {
-  const std::tm* const local = std::localtime(&time);
-  std::array<char, 32> text{};
-  if (local == nullptr || std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M", local) == 0) {
-    return "unknown";
-  }
-  return text.data();
-}
-
-std::string utcTimeJson(std::time_t time) {
-  const std::tm* const utc = std::gmtime(&time);
+Json utcTimeJson(const std::optional<std::time_t>& time) {
+  if (!time) return nullptr;
+  const std::tm* const utc = std::gmtime(&*time);
   std::array<char, 32> text{};
   if (utc == nullptr || std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%SZ", utc) == 0) {
-    return "null";
+    return nullptr;
   }
-  return jsonString(text.data());
+  return text.data();
 }
 
 bool endsWith(const std::string& text, std::string_view suffix) {
@@ -72,81 +49,83 @@ bool endsWith(const std::string& text, std::string_view suffix) {
                                                       suffix.data(), suffix.size()) == 0;
 }
 
-TJournalSummary summarize(const std::string& journal) {
-  TJournalSummary summary;
-  summary.path = journal;
-  summary.written = writtenAt(journal);
-  // Every step is decoded, so that a record that holds no step counts as damaged here as it
-  // would on replay.
-  const TReplayResult replay =
-      playJournal(journal, [](const rec::TJournalStep&, std::string&) { return true; });
-  summary.read = replay.read;
-  summary.read.reason = replay.stoppedBecause;
-  summary.steps = replay.steps;
-  if (!summary.read.refused()) summary.base = baseState(summary.read.header);
-  return summary;
+std::string endWord(const rec::TJournalOffer& offer) {
+  const rec::TJournalSummary& summary = offer.summary;
+  if (summary.read.refused()) return "unreadable";
+  if (summary.damaged()) return "damaged";
+  return summary.read.end == rec::TJournalEnd::Torn ? "torn" : "complete";
 }
 
-// A torn last record is what a crash leaves; any other early end means work that is lost.
-bool damaged(const rec::TJournalReadResult& read) {
-  return !read.complete() && !read.refused() && read.end != rec::TJournalEnd::Torn;
-}
-
-std::string endWord(const rec::TJournalReadResult& read) {
-  if (read.refused()) return "unreadable";
-  if (read.complete()) return "complete";
-  return read.end == rec::TJournalEnd::Torn ? "torn" : "damaged";
-}
-
-std::string baseWord(const TJournalSummary& summary) {
-  if (summary.read.header.basePath.empty()) return "none";
-  switch (summary.base) {
-    case TBaseState::Same:
+std::string baseWord(const rec::TJournalOffer& offer) {
+  if (offer.header().basePath.empty()) return "none";
+  switch (offer.base) {
+    case rec::TBaseState::Same:
       return "same";
-    case TBaseState::Changed:
+    case rec::TBaseState::Changed:
       return "changed";
-    case TBaseState::Missing:
+    case rec::TBaseState::Missing:
       return "missing";
   }
   return "missing";
 }
 
-std::string summaryJson(const TJournalSummary& summary) {
-  const rec::TJournalReadResult& read = summary.read;
-  const bool readable = !read.refused();
-  const std::string& base = read.header.basePath;
-  std::string json = "{\"journal\":" + jsonString(summary.path) + ",\"written\":" +
-                     (summary.written ? utcTimeJson(*summary.written) : std::string("null"));
-  json += ",\"file\":" + (readable && !base.empty() ? jsonString(base) : std::string("null"));
-  json +=
-      ",\"version\":" + (readable ? jsonString(read.header.clientVersion) : std::string("null"));
-  json += ",\"steps\":" + std::to_string(summary.steps);
-  json += ",\"end\":" + jsonString(endWord(read));
+// Whether the steps fit the file they name: only known when that file is the one.
+std::optional<bool> fitsFile(const rec::TJournalOffer& offer) {
+  if (!offer.readable() || offer.base != rec::TBaseState::Same) return std::nullopt;
+  return offer.summary.fits;
+}
+
+Json offerJson(const rec::TJournalOffer& offer, bool kept) {
+  const bool readable = offer.readable();
+  const rec::TJournalSummary& summary = offer.summary;
+  const std::string& base = offer.header().basePath;
+  Json json;
+  json["journal"] = offer.path;
+  json["written"] = utcTimeJson(offer.written);
+  json["file"] = readable && !base.empty() ? Json(base) : Json(nullptr);
+  json["version"] = readable ? Json(offer.header().clientVersion) : Json(nullptr);
+  json["steps"] = summary.steps;
+  json["end"] = endWord(offer);
   // A reason only where work is lost.
-  json += ",\"reason\":" +
-          (read.refused() || damaged(read) ? jsonString(read.reason) : std::string("null"));
-  json += ",\"base\":" + (readable ? jsonString(baseWord(summary)) : std::string("null")) + "}";
+  json["reason"] = !readable           ? Json(summary.read.reason)
+                   : summary.damaged() ? Json(summary.damage)
+                                       : Json(nullptr);
+  json["base"] = readable ? Json(baseWord(offer)) : Json(nullptr);
+  json["last"] = readable && summary.last ? Json(rec::describeStep(*summary.last)) : Json(nullptr);
+  const std::optional<bool> fits = fitsFile(offer);
+  json["fits"] = fits ? Json(*fits) : Json(nullptr);
+  json["misfit"] = fits && !*fits ? Json(summary.misfit) : Json(nullptr);
+  json["stopped"] = offer.stopped ? Json(*offer.stopped) : Json(nullptr);
+  json["kept"] = kept;
   return json;
 }
 
-void printSummary(const TCliContext& context, const TJournalSummary& summary) {
-  const rec::TJournalReadResult& read = summary.read;
-  context.print(summary.path);
-  context.print("  written: " + (summary.written ? localTimeText(*summary.written) : "unknown"));
-  if (read.refused()) {
-    context.print("  unreadable: " + read.reason);
+void printOffer(const TCliContext& context, const rec::TJournalOffer& offer, bool kept) {
+  const rec::TJournalSummary& summary = offer.summary;
+  context.print(rec::printable(offer.path) + (kept ? " (kept aside)" : ""));
+  context.print("  written: " + (offer.written ? rec::minuteWording(offer.written) : "unknown"));
+  if (!offer.readable()) {
+    context.print("  unreadable: " + rec::printable(summary.read.reason));
     return;
   }
-  const std::string& base = read.header.basePath;
-  context.print("  file: " + (base.empty() ? std::string("a new file") : base));
-  context.print("  version: " + read.header.clientVersion);
+  context.print("  file: " + rec::fileWording(offer.header()));
+  context.print("  version: " + rec::printable(offer.header().clientVersion));
   context.print("  steps: " + std::to_string(summary.steps));
-  if (damaged(read)) {
-    context.print("  end: damaged (" + read.reason + ")");
+  if (summary.last) context.print("  last: " + rec::describeStep(*summary.last));
+  if (summary.damaged()) {
+    context.print("  end: damaged (" + rec::printable(summary.damage) + ")");
   } else {
-    context.print("  end: " + endWord(read));
+    context.print("  end: " + endWord(offer));
   }
-  context.print("  base: " + baseWord(summary));
+  if (offer.stopped) {
+    context.print("  given up: " + rec::printable(*offer.stopped) +
+                  "; the work after its last step is not in it");
+  }
+  context.print("  base: " + baseWord(offer));
+  if (const std::optional<bool> fits = fitsFile(offer)) {
+    context.print(*fits ? std::string("  fits: yes")
+                        : "  fits: no (" + rec::printable(summary.misfit) + ")");
+  }
 }
 
 int runRecoverList(TCliContext& context, const std::vector<std::string>& operands) {
@@ -176,33 +155,30 @@ int runRecoverList(TCliContext& context, const std::vector<std::string>& operand
     }
   }
   // A folder that is not there yet holds no journals: the editor makes it with the first one.
-  std::vector<TJournalSummary> summaries;
-  for (const std::string& journal : rec::orphanedJournals(folder)) {
-    summaries.push_back(summarize(journal));
+  // The latest work first, as the editor offers it; then what was kept aside.
+  std::vector<std::pair<rec::TJournalOffer, bool>> offers;
+  for (const std::string& journal : rec::journalsToOffer(folder)) {
+    offers.emplace_back(rec::describeJournal(journal), false);
   }
-  // The latest work first, as the editor offers it.
-  std::sort(summaries.begin(), summaries.end(),
-            [](const TJournalSummary& a, const TJournalSummary& b) {
-              const std::time_t left = a.written.value_or(0);
-              const std::time_t right = b.written.value_or(0);
-              return left != right ? left > right : a.path < b.path;
-            });
+  for (const std::string& journal : rec::keptJournals(folder)) {
+    offers.emplace_back(rec::describeJournal(journal), true);
+  }
   if (context.arguments().has("json")) {
-    std::string json = "{\"folder\":" + jsonString(folder) + ",\"journals\":[";
-    for (std::size_t i = 0; i < summaries.size(); ++i) {
-      if (i != 0) json += ',';
-      json += summaryJson(summaries[i]);
-    }
-    context.print(json + "]}");
+    Json journals = Json::array();
+    for (const auto& [offer, kept] : offers) journals.push_back(offerJson(offer, kept));
+    Json json;
+    json["folder"] = folder;
+    json["journals"] = std::move(journals);
+    context.print(jsonText(json));
     return kExitOk;
   }
-  if (summaries.empty()) {
+  if (offers.empty()) {
     context.print("no unsaved work to recover in " + folder);
     return kExitOk;
   }
-  for (std::size_t i = 0; i < summaries.size(); ++i) {
+  for (std::size_t i = 0; i < offers.size(); ++i) {
     if (i != 0) context.print("");
-    printSummary(context, summaries[i]);
+    printOffer(context, offers[i].first, offers[i].second);
   }
   return kExitOk;
 }
@@ -228,20 +204,20 @@ std::string recoveredName(const std::string& base) {
 }
 
 // Loads the file the journal was made on (or starts a new one) and replays every step onto it.
-bool replayOntoBase(TCliContext& context, const std::string& journal,
-                    const rec::TJournalHeader& header, const TVersionInfo& version,
-                    TSpriteFile& file, TReplayResult& result) {
-  const std::string& base = header.basePath;
-  switch (baseState(header)) {
-    case TBaseState::Same:
+bool replayOntoBase(TCliContext& context, const rec::TJournalOffer& offer,
+                    const TVersionInfo& version, TSpriteFile& file, rec::TReplayResult& result) {
+  const std::string& journal = offer.path;
+  const std::string& base = offer.header().basePath;
+  switch (offer.base) {
+    case rec::TBaseState::Same:
       break;
-    case TBaseState::Changed:
+    case rec::TBaseState::Changed:
       context.error(journal, base +
                                  " has changed since the unsaved work was done, so the work "
                                  "cannot be replayed on it; give --new-file to recover the "
                                  "sprites the work holds into a new file");
       return false;
-    case TBaseState::Missing:
+    case rec::TBaseState::Missing:
       context.error(journal, base +
                                  " cannot be found, so the unsaved work cannot be replayed on it; "
                                  "give --new-file to recover the sprites the work holds into a "
@@ -265,17 +241,15 @@ bool replayOntoBase(TCliContext& context, const std::string& journal,
     }
   }
   TSpriteDocument document(file);
-  TStepReplay replay(document);
-  result = playJournal(journal, [&replay](const rec::TJournalStep& step, std::string& why) {
-    return replay.apply(step, why);
-  });
+  rec::TDocumentReplay replay(document);
+  result = rec::replayJournal(journal, replay);
   return true;
 }
 
 // A new file of the journal's version holding every sprite the journal's steps hold.
 void collectIntoNewFile(const std::string& journal, const TVersionInfo& version, TSpriteFile& file,
-                        TReplayResult& result) {
-  std::vector<std::unique_ptr<TSprite>> sprites = journalSprites(journal, result);
+                        rec::TReplayResult& result) {
+  std::vector<std::unique_ptr<TSprite>> sprites = rec::journalSprites(journal, result);
   file.New();
   file.signature = version.spriteSignature;
   TSpriteDocument document(file);
@@ -318,14 +292,25 @@ int runRecoverApply(TCliContext& context, const std::vector<std::string>& operan
     return kExitTrouble;
   }
 
-  const TVersionInfo version = journalVersion(header, context.versions());
+  const TVersionInfo version = rec::journalVersion(header, context.versions());
   const TSprLayout layout = layoutOf(version);
   TSpriteFile file(context.host());
-  TReplayResult result;
+  rec::TReplayResult result;
   if (newFile) {
     collectIntoNewFile(journal, version, file, result);
-  } else if (!replayOntoBase(context, journal, header, version, file, result)) {
-    return kExitTrouble;
+  } else {
+    // Read through first without making a sprite: a file the version cannot hold is refused
+    // before memory is spent on it.
+    const rec::TJournalOffer offer = rec::describeJournal(journal);
+    if (offer.readable() && offer.base == rec::TBaseState::Same &&
+        !countFits(layout.sprite32, offer.summary.finalCount)) {
+      context.error(journal, "the recovered file would have " +
+                                 std::to_string(offer.summary.finalCount) + " sprites; version " +
+                                 version.name + " counts them in 16 bits and holds at most " +
+                                 std::to_string(kMaxSprites16));
+      return kExitTrouble;
+    }
+    if (!replayOntoBase(context, offer, version, file, result)) return kExitTrouble;
   }
   if (result.read.refused()) {
     context.error(journal,
@@ -409,7 +394,9 @@ int runRecoverDiscard(TCliContext& context, const std::vector<std::string>& oper
     context.error(journal, reason);
     return kExitTrouble;
   }
-  if (!endsWith(journal, rec::kJournalSuffix) || !startsAsJournal(journal)) {
+  const std::string kept = std::string(rec::kJournalSuffix) + std::string(rec::kKeptJournalSuffix);
+  if ((!endsWith(journal, rec::kJournalSuffix) && !endsWith(journal, kept)) ||
+      !startsAsJournal(journal)) {
     context.error(journal, "is not a recovery journal; nothing is deleted");
     return kExitTrouble;
   }
@@ -419,13 +406,11 @@ int runRecoverDiscard(TCliContext& context, const std::vector<std::string>& oper
                                "); nothing is deleted");
     return kExitTrouble;
   }
-  std::error_code error;
-  fs::remove(platform::pathFromUtf8(journal), error);
-  if (error) {
-    context.error(journal, "cannot delete the journal: " + error.message());
+  std::string why;
+  if (!rec::removeJournal(journal, why)) {
+    context.error(journal, "cannot delete the journal: " + why);
     return kExitTrouble;
   }
-  fs::remove(platform::pathFromUtf8(rec::journalLockPath(journal)), error);
   context.print(journal + ": discarded");
   return kExitOk;
 }

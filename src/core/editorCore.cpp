@@ -1,7 +1,5 @@
 #include "core/editorCore.h"
 
-#include "core/journalBase.h"
-
 #include "core/saveRules.h"
 #include "platform/platform.h"
 
@@ -107,7 +105,7 @@ bool TEditorCore::newFile(const TVersionInfo& version) {
   currentVersion = adoptVersion(version);
   currentFileName.clear();
   unsavedChanges = false;
-  workBase = journalBaseFor({}, *currentVersion);
+  workBase = workBaseFor({}, *currentVersion);
   return true;
 }
 
@@ -122,7 +120,7 @@ bool TEditorCore::openFile(const std::string& fileName, const TVersionInfo& vers
   currentFileName = name;
   currentVersion = entry != nullptr ? entry : adoptVersion(chosen);
   unsavedChanges = false;
-  workBase = journalBaseFor(name, *currentVersion);
+  workBase = workBaseFor(name, *currentVersion);
   return true;
 }
 
@@ -140,7 +138,7 @@ bool TEditorCore::saveFile(const std::string& fileName, const TVersionInfo& vers
   currentFileName = name;
   currentVersion = entry != nullptr ? entry : adoptVersion(chosen);
   unsavedChanges = false;
-  workBase = journalBaseFor(name, *currentVersion);
+  workBase = workBaseFor(name, *currentVersion);
   return true;
 }
 

@@ -6,7 +6,7 @@
 
 #include "core/spriteDocument.h"
 #include "core/versionCatalog.h"
-#include "recovery/TJournal.h"
+#include "core/workBase.h"
 #include "sprite/EditorHost.h"
 #include "sprite/TSpriteFile.h"
 
@@ -90,9 +90,8 @@ class TEditorCore {
   std::vector<TVersionInfo> versions;
   bool unsavedChanges = false;
   std::string appPath;  // ends with '/'
-  // The file the work in the window started from, as a recovery journal names it: set whenever
-  // a file is opened, made or saved.
-  recovery::TJournalHeader workBase;
+  // The file the work in the window started from: set whenever a file is opened, made or saved.
+  TWorkBase workBase;
   // Called when the program is about to end with the user's leave to throw unsaved work away.
   std::function<void()> onDiscardingWork;
 

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <system_error>
 
 namespace tess {
 
@@ -217,6 +220,14 @@ bool readVersionCatalog(const std::string& iniPath, std::vector<TVersionInfo>& v
                         std::string* reason) {
   // A missing or unreadable file simply has no sections.
   std::string text;
+  // A FIFO or a device would block the start or never end: only a regular file is read.
+  std::error_code error;
+  const auto status = std::filesystem::status(platform::pathFromUtf8(iniPath), error);
+  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    versions.clear();
+    fail(reason, "config.ini is not a regular file");
+    return false;
+  }
   std::ifstream in(platform::pathFromUtf8(iniPath), std::ios::binary);
   char chunk[4096];
   while (in && (in.read(chunk, sizeof chunk), in.gcount() > 0)) {

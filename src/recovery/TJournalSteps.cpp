@@ -1,5 +1,8 @@
 #include "recovery/TJournalSteps.h"
 
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
 #include <type_traits>
 
 #include "recovery/TJournal.h"
@@ -94,15 +97,11 @@ class Reader {
   bool FFailed = false;
 };
 
-bool putSprite(Writer& out, const TStepSprite& sprite, std::string& why) {
-  if (!sprite.pixels.empty() && sprite.pixels.size() != kStepPixels) {
-    why = "an image of " + std::to_string(sprite.pixels.size()) + " pixels is not a sprite's";
-    return false;
-  }
+bool putSprite(Writer& out, const TStepSprite& sprite, std::string&) {
   out.u8(static_cast<std::uint8_t>((sprite.empty ? kEmptyBit : 0) |
                                    (sprite.pixels.empty() ? 0 : kImageBit)));
   out.u8(sprite.drawMode);
-  out.u32s(sprite.pixels);
+  out.u32s({sprite.pixels.data(), sprite.pixels.size()});
   return true;
 }
 
@@ -115,16 +114,58 @@ bool getSprite(Reader& in, TStepSprite& sprite) {
   if ((flags & kImageBit) == 0) return true;
   const auto bytes = in.take(kStepPixels * 4);
   if (in.failed()) return false;
-  sprite.pixels.resize(kStepPixels);
+  std::uint32_t* const pixels = sprite.pixels.allocate();
   for (std::size_t i = 0; i < kStepPixels; ++i) {
     const std::uint8_t* const from = bytes.data() + i * 4;
-    sprite.pixels[i] = std::uint32_t{from[0]} | std::uint32_t{from[1]} << 8 |
-                       std::uint32_t{from[2]} << 16 | std::uint32_t{from[3]} << 24;
+    pixels[i] = std::uint32_t{from[0]} | std::uint32_t{from[1]} << 8 |
+                std::uint32_t{from[2]} << 16 | std::uint32_t{from[3]} << 24;
   }
   return true;
 }
 
 }  // namespace
+
+TStepPixels::TStepPixels(const std::vector<std::uint32_t>& pixels) {
+  if (pixels.empty()) return;
+  if (pixels.size() != kStepPixels) {
+    throw std::invalid_argument("an image of " + std::to_string(pixels.size()) +
+                                " pixels is not a sprite's");
+  }
+  assign(pixels.data(), pixels.data() + pixels.size());
+}
+
+TStepPixels::TStepPixels(const TStepPixels& other) {
+  if (!other.empty()) assign(other.begin(), other.end());
+}
+
+TStepPixels& TStepPixels::operator=(const TStepPixels& other) {
+  if (this != &other) {
+    if (other.empty()) {
+      clear();
+    } else {
+      assign(other.begin(), other.end());
+    }
+  }
+  return *this;
+}
+
+void TStepPixels::assign(const std::uint32_t* first, const std::uint32_t* last) {
+  if (static_cast<std::size_t>(last - first) != kStepPixels) {
+    clear();
+    return;
+  }
+  std::copy(first, last, allocate());
+}
+
+std::uint32_t* TStepPixels::allocate() {
+  if (!FPixels) FPixels = std::make_unique_for_overwrite<std::uint32_t[]>(kStepPixels);
+  return FPixels.get();
+}
+
+bool operator==(const TStepPixels& a, const TStepPixels& b) noexcept {
+  if (a.empty() || b.empty()) return a.empty() == b.empty();
+  return std::equal(a.begin(), a.end(), b.begin());
+}
 
 TStepType stepType(const TJournalStep& step) noexcept {
   return static_cast<TStepType>(step.index() + 1);
@@ -261,6 +302,109 @@ bool decodeStep(std::uint8_t type, std::span<const std::uint8_t> payload, TJourn
     why = "a step of type " + std::to_string(type) + " does not parse";
     return false;
   }
+  return true;
+}
+
+namespace {
+
+// A sprite's head, with its pixels passed over. False where getSprite would fail.
+bool skipSprite(Reader& in, bool& withoutImage) {
+  std::uint8_t flags = 0;
+  std::uint8_t mode = 0;
+  if (!in.u8(flags) || !in.u8(mode)) return false;
+  if ((flags & ~(kEmptyBit | kImageBit)) != 0) return in.fail();
+  if ((flags & kImageBit) == 0) {
+    if ((flags & kEmptyBit) == 0) withoutImage = true;
+    return true;
+  }
+  in.take(kStepPixels * 4);
+  return !in.failed();
+}
+
+void noteId(TStepOutline& outline, std::int32_t id) {
+  if (outline.lowestId == 0 && outline.highestId == 0) {
+    outline.lowestId = outline.highestId = id;
+    return;
+  }
+  outline.lowestId = std::min(outline.lowestId, id);
+  outline.highestId = std::max(outline.highestId, id);
+}
+
+// Whether any ID is listed twice; the list is sorted on the way.
+bool hasTwice(std::vector<std::int32_t>& ids) {
+  std::sort(ids.begin(), ids.end());
+  return std::adjacent_find(ids.begin(), ids.end()) != ids.end();
+}
+
+}  // namespace
+
+bool outlineStep(std::uint8_t type, std::span<const std::uint8_t> payload, TStepOutline& outline,
+                 std::string& why) {
+  outline = TStepOutline{};
+  Reader in(payload);
+  std::size_t count = 0;
+  // IDs go into a list of 4 bytes each, never more than the record's own bytes.
+  std::vector<std::int32_t> ids;
+  switch (static_cast<TStepType>(type)) {
+    case TStepType::Append: {
+      std::uint8_t verbLength = 0;
+      if (!in.u8(verbLength) || verbLength > kMaxStepVerb) {
+        in.fail();
+        break;
+      }
+      const auto verb = in.take(verbLength);
+      outline.verb.assign(verb.begin(), verb.end());
+      if (in.failed() || !in.count(kSpriteHead, count)) break;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (!skipSprite(in, outline.spriteWithoutImage)) break;
+      }
+      break;
+    }
+    case TStepType::Clone:
+    case TStepType::Replace:
+    case TStepType::Flags: {
+      const auto kind = static_cast<TStepType>(type);
+      const std::size_t entry = kind == TStepType::Replace ? 4 + kSpriteHead : 5;
+      if (!in.count(entry, count)) break;
+      ids.reserve(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        std::int32_t id = 0;
+        if (!in.i32(id)) break;
+        noteId(outline, id);
+        ids.push_back(id);
+        if (kind == TStepType::Replace) {
+          if (!skipSprite(in, outline.spriteWithoutImage)) break;
+        } else {
+          std::uint8_t value = 0;
+          if (!in.u8(value)) break;
+          if (kind == TStepType::Flags && value > 1) {
+            in.fail();
+            break;
+          }
+        }
+      }
+      if (kind != TStepType::Clone) outline.namesTwice = hasTwice(ids);
+      break;
+    }
+    case TStepType::Undo:
+    case TStepType::Redo:
+      break;
+    case TStepType::Remove: {
+      std::uint32_t removed = 0;
+      in.u32(removed);
+      count = removed;
+      break;
+    }
+    default:
+      why = "a record of type " + std::to_string(type) + " is no edit step";
+      return false;
+  }
+  if (in.failed() || in.left() != 0) {
+    why = "a step of type " + std::to_string(type) + " does not parse";
+    return false;
+  }
+  outline.type = static_cast<TStepType>(type);
+  outline.count = count;
   return true;
 }
 

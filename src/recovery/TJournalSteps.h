@@ -23,23 +23,66 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 namespace tess::recovery {
 
 // Record types of the steps.
-enum class TStepType : std::uint8_t { Append = 1, Clone, Replace, Flags, Undo, Redo, Remove };
+enum class TStepType : std::uint8_t {
+  Append = 1,
+  Clone,
+  Replace,
+  Flags,
+  Undo,
+  Redo,
+  Remove,
+  // The last type there is.
+  Last = Remove
+};
 
 inline constexpr std::size_t kStepPixels = 32 * 32;
 inline constexpr std::size_t kMaxStepVerb = 32;
 
-// A sprite as a step leaves it: its empty flag, the way Clone copies it, and its image, if any.
+// The pixels of one sprite a step holds: none, or exactly kStepPixels. One word, since a step
+// may hold millions of sprites without images, and a decoded step is to take no more than a small
+// multiple of its record.
+class TStepPixels {
+ public:
+  TStepPixels() noexcept = default;
+  // `pixels` must hold none or kStepPixels values; any other size throws std::invalid_argument.
+  TStepPixels(const std::vector<std::uint32_t>& pixels);  // NOLINT: built from a plain list
+  TStepPixels(const TStepPixels& other);
+  TStepPixels& operator=(const TStepPixels& other);
+  TStepPixels(TStepPixels&&) noexcept = default;
+  TStepPixels& operator=(TStepPixels&&) noexcept = default;
+
+  [[nodiscard]] bool empty() const noexcept { return !FPixels; }
+  [[nodiscard]] std::size_t size() const noexcept { return FPixels ? kStepPixels : 0; }
+  [[nodiscard]] const std::uint32_t* data() const noexcept { return FPixels.get(); }
+  [[nodiscard]] std::uint32_t* data() noexcept { return FPixels.get(); }
+  [[nodiscard]] const std::uint32_t* begin() const noexcept { return data(); }
+  [[nodiscard]] const std::uint32_t* end() const noexcept { return data() + size(); }
+  std::uint32_t operator[](std::size_t i) const noexcept { return FPixels[i]; }
+  // Copies [first, last), which must be none or kStepPixels values.
+  void assign(const std::uint32_t* first, const std::uint32_t* last);
+  // kStepPixels pixels whose values are to be written.
+  std::uint32_t* allocate();
+  void clear() noexcept { FPixels.reset(); }
+
+  friend bool operator==(const TStepPixels& a, const TStepPixels& b) noexcept;
+
+ private:
+  std::unique_ptr<std::uint32_t[]> FPixels;
+};
+
+// A sprite as a step leaves it: its empty flag, a draw mode that older journals kept for Clone,
+// and its image, if any.
 struct TStepSprite {
   bool empty = true;
   std::uint8_t drawMode = 0;
-  // kStepPixels pixels, or none.
-  std::vector<std::uint32_t> pixels;
+  TStepPixels pixels;
 
   friend bool operator==(const TStepSprite&, const TStepSprite&) = default;
 };
@@ -90,6 +133,39 @@ struct TRemoveStep {
 
 using TJournalStep = std::variant<TAppendStep, TCloneStep, TReplaceStep, TFlagsStep, TUndoStep,
                                   TRedoStep, TRemoveStep>;
+
+// A record's type is its step's place in TJournalStep, counted from 1: the two lists must not
+// drift apart.
+template <TStepType type, typename Step>
+inline constexpr bool kStepAt =
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(type) - 1, TJournalStep>,
+                   Step>;
+static_assert(kStepAt<TStepType::Append, TAppendStep> && kStepAt<TStepType::Clone, TCloneStep> &&
+              kStepAt<TStepType::Replace, TReplaceStep> && kStepAt<TStepType::Flags, TFlagsStep> &&
+              kStepAt<TStepType::Undo, TUndoStep> && kStepAt<TStepType::Redo, TRedoStep> &&
+              kStepAt<TStepType::Remove, TRemoveStep> &&
+              std::variant_size_v<TJournalStep> == static_cast<std::size_t>(TStepType::Last));
+
+// What a step is and how many sprites it names, read without making anything of its entries: for
+// listing journals and checking that their steps fit a file before any memory is spent on them.
+struct TStepOutline {
+  TStepType type = TStepType::Undo;
+  // The verb of an Append step.
+  std::string verb;
+  // Sprites appended, cloned, replaced, flagged or removed.
+  std::size_t count = 0;
+  // An added or replacing sprite that is not empty comes without an image; a Replace or Flags
+  // step names a sprite twice; the lowest and highest IDs named (0: none).
+  bool spriteWithoutImage = false;
+  bool namesTwice = false;
+  std::int32_t lowestId = 0;
+  std::int32_t highestId = 0;
+};
+
+// The outline of a record of `type`. False, with the reason in `why`, where decodeStep would
+// refuse it.
+[[nodiscard]] bool outlineStep(std::uint8_t type, std::span<const std::uint8_t> payload,
+                               TStepOutline& outline, std::string& why);
 
 // The record type of `step`.
 [[nodiscard]] TStepType stepType(const TJournalStep& step) noexcept;

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "MiniJson.h"
-#include "core/journalBase.h"
-#include "core/recoverySteps.h"
 #include "core/saveRules.h"
 #include "core/spriteDocument.h"
 #include "platform/platform.h"
 #include "recovery/TJournalWriter.h"
+#include "recovery/journalBase.h"
 #include "recovery/journalFolder.h"
+#include "recovery/journalReplay.h"
+#include "recovery/stepSprites.h"
 #include "sprite/TSpriteFile.h"
 #include "support/CliRunner.h"
 #include "support/FakeHost.h"
@@ -34,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace rec = recovery;
+using namespace tess::recovery;
 using Steps = std::vector<rec::TJournalStep>;
 
 constexpr const char* kConfig =
@@ -157,7 +159,7 @@ class CliRecoverTest : public ::testing::Test {
       EXPECT_TRUE(file.load(base, layoutOf(version))) << file.errorString();
     }
     TSpriteDocument document(file);
-    TStepReplay replay(document);
+    recovery::TDocumentReplay replay(document);
     for (std::size_t i = 0; i < count; ++i) {
       std::string why;
       EXPECT_TRUE(replay.apply(steps[i], why)) << why;
@@ -288,28 +290,38 @@ TEST_F(CliRecoverTest, ListTellsOfEveryJournalLeftByAnEditorThatIsGone) {
     }
   }
   EXPECT_NE(journals[1]["reason"].text.find("checksum"), std::string::npos);
+  // What the work was, and whether it fits its file, where that file is the one.
+  EXPECT_EQ(journals[0]["last"].text, "Add 1 sprite");  // the undo after it was torn
+  EXPECT_EQ(journals[1]["last"].text, "Clear 1 sprite");
+  EXPECT_EQ(journals[3]["last"].kind, Json::Kind::Null);
+  EXPECT_EQ(journals[0]["fits"].kind, Json::Kind::Bool);
+  EXPECT_TRUE(journals[0]["fits"].boolean);
+  EXPECT_EQ(journals[1]["fits"].kind, Json::Kind::Null);
+  EXPECT_EQ(journals[2]["fits"].kind, Json::Kind::Null);
+  EXPECT_TRUE(journals[4]["fits"].boolean);
+  for (const Json& journal : journals) EXPECT_FALSE(journal["kept"].boolean);
 
   const CliResult text = run({"recover", "list", "--folder", folder});
   ASSERT_EQ(text.status, 0) << text.err;
   EXPECT_EQ(text.err, "");
   EXPECT_NE(text.out.find(torn + "\n  written: " + localMinute(noon) +
-                          "\n  file: a new file\n  version: A32\n  steps: 1\n  end: torn\n"
-                          "  base: none\n\n"),
+                          "\n  file: a new file\n  version: A32\n  steps: 1\n  last: Add 1 sprite\n"
+                          "  end: torn\n  base: none\n  fits: yes\n\n"),
             std::string::npos)
       << text.out;
   EXPECT_NE(
       text.out.find(damaged + "\n  written: " + localMinute(noon - 60) + "\n  file: " + changed +
-                    "\n  version: 10.98\n  steps: 2\n  end: damaged (record 3 fails its "
-                    "checksum)\n  base: changed\n\n"),
+                    "\n  version: 10.98\n  steps: 2\n  last: Clear 1 sprite\n  end: damaged "
+                    "(record 3 fails its checksum)\n  base: changed\n\n"),
       std::string::npos)
       << text.out;
   EXPECT_NE(text.out.find(garbage + "\n  written: " + localMinute(noon - 180) +
                           "\n  unreadable: it is not a journal of this program\n\n"),
             std::string::npos)
       << text.out;
-  EXPECT_TRUE(
-      text.out.ends_with(whole + "\n  written: " + localMinute(noon - 240) + "\n  file: " + same +
-                         "\n  version: 7.40\n  steps: 9\n  end: complete\n" + "  base: same\n"))
+  EXPECT_TRUE(text.out.ends_with(whole + "\n  written: " + localMinute(noon - 240) + "\n  file: " +
+                                 same + "\n  version: 7.40\n  steps: 9\n  last: Undo" +
+                                 "\n  end: complete\n  base: same\n  fits: yes\n"))
       << text.out;
   EXPECT_EQ(text.out.find(running), std::string::npos);
   EXPECT_EQ(text.out.find("notes.txt"), std::string::npos);
@@ -559,23 +571,38 @@ TEST_F(CliRecoverTest, HostileJournalsGetAClearErrorAndNeverACrash) {
     std::vector<std::uint8_t> bytes;
     int status;
     const char* why;
+    // What `recover list` says of it.
+    const char* listed;
   };
   const std::vector<Case> cases = {
-      {"empty", {}, 2, "it is too short to be a journal"},
+      {"empty",
+       {},
+       2,
+       "it is too short to be a journal",
+       "\n  unreadable: it is too short to be a journal\n"},
       {"text",
        {'h', 'e', 'l', 'l', 'o', ' ', 't', 'h', 'e', 'r', 'e', '!', '!', '!', '!', '!'},
        2,
-       "it is not a journal of this program"},
-      {"another version", otherVersion, 2, "version 9"},
-      {"a header longer than any", hugeHeader, 2, "more bytes than a header may have"},
-      {"a record longer than any", hugeRecord, 1, "more than any record may have"},
-      {"a record of no known type", withRecord(99, {1, 2, 3}), 1, "step 1: "},
-      {"an append of more sprites than it holds", withRecord(1, appendCount), 1, "step 1: "},
+       "it is not a journal of this program",
+       "\n  unreadable: it is not a journal of this program\n"},
+      {"another version", otherVersion, 2, "version 9", "\n  unreadable: "},
+      {"a header longer than any", hugeHeader, 2, "more bytes than a header may have",
+       "\n  unreadable: "},
+      {"a record longer than any", hugeRecord, 1, "more than any record may have",
+       "\n  steps: 0\n  end: damaged ("},
+      {"a record of no known type", withRecord(99, {1, 2, 3}), 1,
+       "step 1: ", "\n  steps: 0\n  end: damaged (step 1: a record of type 99 is no edit step)\n"},
+      {"an append of more sprites than it holds", withRecord(1, appendCount), 1,
+       "step 1: ", "\n  steps: 0\n  end: damaged (step 1: a step of type 1 does not parse)\n"},
       {"a remove of more than there are", withRecord(7, le32(5)), 1,
        "the rest of the unsaved work could not be recovered: step 1: more sprites are taken out "
-       "than there are"},
+       "than there are",
+       "\n  steps: 1\n  last: Remove 5 sprites\n  end: complete\n  base: same\n  fits: no (step "
+       "1: more sprites are taken out than there are)\n"},
       {"a remove of more than there are on a new file", newFileRemove, 2,
-       "nothing could be recovered: step 1: more sprites are taken out than there are"},
+       "nothing could be recovered: step 1: more sprites are taken out than there are",
+       "\n  steps: 1\n  last: Remove 1 sprite\n  end: complete\n  base: none\n  fits: no (step "
+       "1: more sprites are taken out than there are)\n"},
   };
   fs::create_directories(folder);
   for (const Case& test : cases) {
@@ -587,7 +614,10 @@ TEST_F(CliRecoverTest, HostileJournalsGetAClearErrorAndNeverACrash) {
     EXPECT_EQ(result.status, test.status) << result.err;
     EXPECT_TRUE(std::regex_match(result.err, std::regex("tessaline-cli: [^\n]+\n"))) << result.err;
     EXPECT_NE(result.err.find(test.why), std::string::npos) << result.err;
-    EXPECT_EQ(run({"recover", "list", "--folder", folder}).status, 0);
+    const CliResult listed = run({"recover", "list", "--folder", folder});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find(journal + "\n  written: "), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(test.listed), std::string::npos) << listed.out;
   }
 
   for (const std::string& path : {dir.file("none.journal"), folder}) {

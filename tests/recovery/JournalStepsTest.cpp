@@ -77,7 +77,7 @@ TEST(JournalSteps, RefusesWhatNoStepHolds) {
     std::vector<std::uint8_t> payload;
   } refused[] = {
       {"unknown type", 0, {}},
-      {"type past the last", 7, {}},
+      {"type past the last", static_cast<std::uint8_t>(static_cast<int>(TStepType::Last) + 1), {}},
       {"a count no payload backs",
        static_cast<std::uint8_t>(TStepType::Flags),
        {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 1}},
@@ -102,8 +102,8 @@ TEST(JournalSteps, RefusesWhatNoStepHolds) {
 
   std::vector<std::uint8_t> payload;
   EXPECT_FALSE(encodeStep(TAppendStep{std::string(kMaxStepVerb + 1, 'x'), {}}, payload, why));
-  EXPECT_FALSE(
-      encodeStep(TReplaceStep{{{1, {false, 0, std::vector<std::uint32_t>(1000)}}}}, payload, why));
+  // An image of another size than a sprite's cannot even be made into a step.
+  EXPECT_THROW(TStepPixels(std::vector<std::uint32_t>(1000)), std::invalid_argument);
 }
 
 // A step costs what its data costs: a flag change or a clone a few bytes a sprite, an image its

@@ -27,11 +27,12 @@
 #include <vector>
 
 #include "RandomEditing.h"
-#include "core/journalBase.h"
-#include "core/recoverySteps.h"
 #include "core/saveRules.h"
 #include "recovery/TJournal.h"
+#include "recovery/journalBase.h"
 #include "recovery/journalFolder.h"
+#include "recovery/journalReplay.h"
+#include "recovery/stepSprites.h"
 #include "sprite/ChildProcess.h"
 #include "sprite/SaveFixture.h"
 #include "support/FakeHost.h"
@@ -43,6 +44,7 @@ namespace tess {
 namespace {
 
 namespace rec = recovery;
+using namespace tess::recovery;
 using Clock = std::chrono::steady_clock;
 using testing::ChildProcess;
 
@@ -463,7 +465,7 @@ void JournalKill::killAndRecover(int round, std::uint64_t seed, long long stopAt
       EXPECT_EQ(std::filesystem::file_size(journal), static_cast<std::uintmax_t>(stopAt))
           << "the journal does not hold what it held when the child stopped";
     }
-    TStepReplay replay(recoveredDocument);
+    recovery::TDocumentReplay replay(recoveredDocument);
     replayed = playJournal(journal, [&](const rec::TJournalStep& step, std::string& why) {
       return replay.apply(step, why);
     });
@@ -511,10 +513,8 @@ void JournalKill::recoverIntoTheEditorsHistory(int round, const std::string& jou
   TSpriteDocument document(*file);
   TEditHistory history;
   history.follow(*file);
-  const TReplayResult result =
-      playJournal(journal, [&](const rec::TJournalStep& step, std::string& why) {
-        return replayStep(history, document, step, why);
-      });
+  THistoryReplay target(history, document);
+  const TReplayResult result = replayJournal(journal, target);
   EXPECT_EQ(result.read.end, model.read.end) << result.stoppedBecause;
   EXPECT_EQ(result.steps, model.steps) << result.stoppedBecause;
   ASSERT_TRUE(sameSprites(*file, expected.file())) << "replayed into the editor's history";

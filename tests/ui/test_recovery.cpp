@@ -26,6 +26,7 @@
 #include "ui/commands/EditHistory.h"
 #include "ui/commands/WorkJournal.h"
 #include "ui/views/SpriteListModel.h"
+#include "ui/windows/StatusLine.h"
 #include "ui/windows/TfrmFileDialog.h"
 
 using tess::TColor32;
@@ -34,7 +35,8 @@ using tess::testing::EditorFixture;
 namespace {
 
 const QString kQuestion = QStringLiteral(
-    R"(^Unsaved work from \d{4}-\d\d-\d\d \d\d:\d\d on (.+) was found\. Recover it\?$)");
+    R"(^Unsaved work from \d{4}-\d\d-\d\d \d\d:\d\d on (.+) was found: (\d+) steps?, the last )"
+    R"((.+)\. Recover it\?$)");
 constexpr std::size_t kRecover = 0;
 constexpr std::size_t kDiscard = 1;
 constexpr std::size_t kLater = 2;
@@ -59,6 +61,11 @@ std::vector<SpriteState> spritesOf(const EditorFixture& f) {
 
 QStringList journalsIn(const QString& folder) {
   return QDir(folder).entryList({QStringLiteral("*.journal")}, QDir::Files);
+}
+
+// Journals kept aside: offered no more, but still there to get at.
+QStringList keptIn(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral("*.journal.kept")}, QDir::Files);
 }
 
 QByteArray fileBytes(const QString& path) {
@@ -240,15 +247,21 @@ class RecoveryTest : public QObject {
         QRegularExpression(kQuestion).match(QString::fromStdString(next.host.messages[0].text));
     QVERIFY2(question.hasMatch(), next.host.messages[0].text.c_str());
     QCOMPARE(question.captured(1), base);
+    // Clone, Clear, Add, Undo, Redo, Replace, Clear, Undo.
+    QCOMPARE(question.captured(2), QStringLiteral("8"));
+    QCOMPARE(question.captured(3), QStringLiteral("Undo"));
 
     QVERIFY(spritesOf(next) == left.sprites);
     QCOMPARE(next.main->spriteListModel->rowCount(), static_cast<int>(left.sprites.size()));
     QVERIFY(next.main->windowTitle().endsWith(" - Not saved! - file: " + base));
     QVERIFY(next.core.unsavedChanges);
-    // The old journal is gone; the recovered work is in a journal of this editor's.
-    QVERIFY(!QFileInfo::exists(left.journal));
+    // The old journal is gone, since all of it came back; the recovered work is in a journal of
+    // this editor's.
     QVERIFY(next.main->journal().flush());
-    QCOMPARE(journalsIn(next.recoveryDir()).size(), 1);
+    QCOMPARE(
+        journalsIn(next.recoveryDir()),
+        QStringList{QFileInfo(QString::fromStdString(next.main->journal().path())).fileName()});
+    QVERIFY(keptIn(next.recoveryDir()).isEmpty());
 
     // Redo brings back the Clear that was undone; then every step undoes to the file itself.
     QVERIFY(next.main->Redo1->isEnabled());
@@ -272,7 +285,8 @@ class RecoveryTest : public QObject {
     QVERIFY(journalsIn(next.recoveryDir()).isEmpty());
   }
 
-  // Later leaves the journal for the next start; Discard deletes it; after that nothing is asked.
+  // Later leaves the journal for the next start; Discard asks, and deletes it only on Yes; after
+  // that nothing is asked.
   void laterKeepsTheJournalAndDiscardDeletesIt() {
     EditorFixture first;
     QVERIFY(first.openTestFile(10));
@@ -285,18 +299,61 @@ class RecoveryTest : public QObject {
     next.host.choices = {kLater};
     next.main->offerRecovery();
     QCOMPARE(next.host.messages.size(), std::size_t{1});
-    QVERIFY(QFileInfo::exists(left.journal));
+    // Still there, and no editor's: the next start offers it again.
+    QCOMPARE(journalsIn(next.recoveryDir()).size(), 1);
+    QVERIFY(QDir(next.recoveryDir()).entryList({QStringLiteral("*.lock")}).isEmpty());
     QVERIFY(!next.core.spriteFile.loaded);  // nothing was opened
     QVERIFY(!next.core.unsavedChanges);
 
+    // Discard, but No to deleting: nothing is lost.
     next.host.choices = {kDiscard};
+    next.host.answers = {false};
     next.main->offerRecovery();
-    QCOMPARE(next.host.messages.size(), std::size_t{2});
-    QVERIFY(!QFileInfo::exists(left.journal));
+    QCOMPARE(next.host.messages.size(), std::size_t{3});
+    const std::string& asked = next.host.messages[2].text;
+    QVERIFY2(QRegularExpression(QStringLiteral(R"(^Delete the unsaved work of \d{4}-\d\d-\d\d )"
+                                               R"(\d\d:\d\d on .+test\.spr\? It cannot be )"
+                                               R"(recovered afterwards\.$)"))
+                 .match(QString::fromStdString(asked))
+                 .hasMatch(),
+             asked.c_str());
+    QCOMPARE(journalsIn(next.recoveryDir()).size(), 1);
+
+    next.host.choices = {kDiscard};
+    next.host.answers = {true};
+    next.main->offerRecovery();
+    QCOMPARE(next.host.messages.size(), std::size_t{5});
     QVERIFY(QDir(next.recoveryDir()).entryList(QDir::Files).isEmpty());
+    QVERIFY2(next.main->statusLine().lines().front().startsWith("Deleted the unsaved work of "),
+             qPrintable(next.main->statusLine().lines().front()));
 
     next.main->offerRecovery();
-    QCOMPARE(next.host.messages.size(), std::size_t{2});
+    QCOMPARE(next.host.messages.size(), std::size_t{5});
+  }
+
+  // Two editors started after one crash: the first to offer the work claims it, and the other
+  // never offers it, whatever the first answers.
+  void twoEditorsNeverOfferTheSameWork() {
+    EditorFixture first;
+    QVERIFY(first.openTestFile(10));
+    const LeftWork left = leaveWorkBehind(first);
+
+    EditorFixture::Options options;
+    options.stateDir = first.path("state");
+    EditorFixture one(options);
+    EditorFixture other(options);
+    // While the first editor's question is still open, the second starts and looks.
+    one.host.onMessage = [&](const tess::testing::ShownMessage&) {
+      one.host.onMessage = nullptr;
+      other.main->offerRecovery();
+    };
+    one.host.choices = {kRecover};
+    one.main->offerRecovery();
+    QVERIFY(other.host.messages.empty());
+    QCOMPARE(one.core.spriteFile.Sprites.size(), left.sprites.size());
+    QVERIFY(one.host.messages.size() == 1);  // no box about work that could not be recovered
+    other.main->offerRecovery();
+    QVERIFY(other.host.messages.empty());
   }
 
   // The work of an editor that still runs is its own: another editor does not offer it.
@@ -338,7 +395,7 @@ class RecoveryTest : public QObject {
              said.c_str());
     QVERIFY(said.find("Recover the sprites the work added into a new file?") != std::string::npos);
     QVERIFY(!next.core.spriteFile.loaded);
-    QVERIFY(QFileInfo::exists(left.journal));
+    QCOMPARE(journalsIn(next.recoveryDir()).size(), 1);
 
     next.host.clearMessages();
     next.host.choices = {kRecover};
@@ -355,7 +412,11 @@ class RecoveryTest : public QObject {
     QCOMPARE(recovered[2].pixels[5], 0xFF778899u);
     QVERIFY(next.core.unsavedChanges);
     QVERIFY(next.main->windowTitle().contains(" - Not saved!"));
-    QVERIFY(!QFileInfo::exists(left.journal));
+    // The steps were not replayed onto their file: the journal is kept aside, offered no more.
+    QVERIFY(next.main->journal().flush());
+    QCOMPARE(journalsIn(next.recoveryDir()).size(), 1);  // this editor's own
+    QCOMPARE(keptIn(next.recoveryDir()).size(), 1);
+    QVERIFY(next.main->statusLine().lines().front().contains("; the journal is kept at "));
     QCOMPARE(fileBytes(base), changed);
 
     // A file that is gone is said so.
@@ -371,7 +432,7 @@ class RecoveryTest : public QObject {
     fourth.main->offerRecovery();
     QCOMPARE(fourth.host.messages.size(), std::size_t{2});
     QVERIFY(fourth.host.messages[1].text.find(gone.toStdString() + " cannot be found") == 0);
-    QVERIFY(QFileInfo::exists(more.journal));
+    QCOMPARE(journalsIn(fourth.recoveryDir()).size(), 1);
   }
 
   // Work done on a new file, never saved, comes back as a new file.
@@ -390,7 +451,9 @@ class RecoveryTest : public QObject {
     EditorFixture next(options);
     next.host.choices = {kRecover};
     next.main->offerRecovery();
-    QVERIFY(next.host.messages[0].text.find(" on a new file was found.") != std::string::npos);
+    QVERIFY2(next.host.messages[0].text.find(" on a new file was found: 1 step, the last Add 1 "
+                                             "sprite. Recover it?") != std::string::npos,
+             next.host.messages[0].text.c_str());
     QVERIFY(spritesOf(next) == made);
     QCOMPARE(QString::fromStdString(next.core.currentVersion->name), QStringLiteral("10.98"));
     QVERIFY(next.main->windowTitle().contains(" - Not saved!"));
@@ -427,9 +490,22 @@ class RecoveryTest : public QObject {
     QVERIFY2(said.text.find("; the rest of the unsaved work could not be recovered.") !=
                  std::string::npos,
              said.text.c_str());
-    QVERIFY(!said.details.empty());
     QVERIFY(next.core.spriteFile.loaded);
     QVERIFY(next.core.spriteFile.Sprites.size() >= 10);
+    // What was not given back stays: kept aside, named in the details, and offered no more.
+    const QStringList kept = keptIn(next.recoveryDir());
+    QCOMPARE(kept.size(), 1);
+    const std::string keptPath = (next.recoveryDir() + "/" + kept[0]).toStdString();
+    QVERIFY2(said.details.find("checksum") != std::string::npos, said.details.c_str());
+    QVERIFY2(said.details.find("The journal is kept at " + keptPath + ".") != std::string::npos,
+             said.details.c_str());
+    QVERIFY(next.main->journal().flush());
+    // This editor's own, and the junk, which is no journal and is left alone.
+    QCOMPARE(journalsIn(next.recoveryDir()).size(), 2);
+    QVERIFY(QFileInfo::exists(next.recoveryDir() + "/junk.journal"));
+    EditorFixture later(options);
+    later.main->offerRecovery();
+    QVERIFY(later.host.messages.empty());
   }
 
   // A folder the journal cannot be written to: the user is told once, without a modal box, and
@@ -454,13 +530,16 @@ class RecoveryTest : public QObject {
     QVERIFY(g.host.messages.empty());  // no modal box
 
     g.main->journalWarning()->close();
-    QTest::qWait(50);
+    QTRY_VERIFY(g.main->journalWarning() == nullptr);
     key(g, Qt::Key_D);
     key(g, Qt::Key_Z);
     selectRows(g, {0});
     key(g, Qt::Key_C);
-    QTest::qWait(1200);
+    // The journal's clock, driven by hand: the journal was given up, so nothing more is said.
+    g.main->journal().checkNow();
+    g.main->journal().checkNow();
     QVERIFY(g.main->journalWarning() == nullptr);
+    QVERIFY(!g.main->journal().checking());
     QCOMPARE(g.core.spriteFile.Sprites.size(), std::size_t{12});
   }
 

@@ -14,8 +14,9 @@
 #include "RandomEditing.h"
 #include "UiTestSupport.h"
 #include "core/editorCore.h"
-#include "core/recoverySteps.h"
 #include "recovery/journalFolder.h"
+#include "recovery/journalReplay.h"
+#include "recovery/stepSprites.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 #include "ui/commands/EditCommands.h"
@@ -61,8 +62,8 @@ struct Editing {
     auto file = std::make_unique<tess::TSpriteFile>(host);
     if (!file->load(base, layoutOf(editingVersion()))) return nullptr;
     tess::TSpriteDocument document(*file);
-    tess::TStepReplay replay(document);
-    const tess::TReplayResult result = tess::playJournal(
+    tess::recovery::TDocumentReplay replay(document);
+    const tess::recovery::TReplayResult result = tess::recovery::playJournal(
         journal.path(), [&](const tess::recovery::TJournalStep& step, std::string& why) {
           return replay.apply(step, why);
         });

@@ -394,13 +394,19 @@ void removeStaleTemporaries(const std::string& path) noexcept {
 }
 
 InputFile::InputFile(const std::string& path) : FPath(path), FHandle(-1) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opening a FIFO for reading waits for a writer, possibly for ever: the open must not wait, so
+  // that what is not a regular file is refused below instead.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!file.valid()) fail("Cannot open", path, errno);
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) fail("Cannot read", path, errno);
   if (S_ISDIR(info.st_mode)) fail("Cannot read", path, EISDIR);
   // A pipe or a device may never end (/dev/zero).
   if (!S_ISREG(info.st_mode)) fail("Cannot read", path, EINVAL);
+  // Reads of a regular file wait for the disk as they always do.
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags == -1 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) == -1)
+    fail("Cannot read", path, errno);
   FSizeHint = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   FHandle = file.release();
 }

@@ -3,7 +3,7 @@
 #include <QItemSelectionModel>
 #include <algorithm>
 
-#include "core/recoverySteps.h"
+#include "recovery/stepSprites.h"
 #include "core/spriteEdits.h"
 
 namespace tess {
@@ -96,7 +96,7 @@ void TAppendSpritesCommand::redoEdit() { document().appendSprites(FTaken); }
 
 recovery::TJournalStep TAppendSpritesCommand::journalStep(bool done) const {
   if (!done) return recovery::TRemoveStep{static_cast<std::uint32_t>(FCount)};
-  return appendStepOfLast(document(), FCount, FVerb);
+  return recovery::appendStepOfLast(document(), FCount, FVerb);
 }
 
 // Remove
@@ -113,7 +113,7 @@ void TRemoveSpritesCommand::redoEdit() { FTaken = document().takeLast(FCount); }
 
 recovery::TJournalStep TRemoveSpritesCommand::journalStep(bool done) const {
   if (done) return recovery::TRemoveStep{static_cast<std::uint32_t>(FCount)};
-  return appendStepOfLast(document(), FCount, "Add");
+  return recovery::appendStepOfLast(document(), FCount, "Add");
 }
 
 // Clone
@@ -192,7 +192,7 @@ recovery::TJournalStep TReplaceImagesCommand::journalStep(bool) const {
   std::vector<std::int32_t> ids;
   ids.reserve(FKept.size());
   for (const Swap& kept : FKept) ids.push_back(kept.first);
-  return replaceStepOf(document(), ids);
+  return recovery::replaceStepOf(document(), ids);
 }
 
 void TReplaceImagesCommand::swap() {
@@ -217,7 +217,7 @@ recovery::TJournalStep TSetEmptyFlagsCommand::journalStep(bool) const {
     std::vector<std::int32_t> ids;
     ids.reserve(FKept.size());
     for (const TFlagChange& kept : FKept) ids.push_back(kept.id);
-    return flagsStepOf(document(), ids);
+    return recovery::flagsStepOf(document(), ids);
   }
   // A flag given to a sprite without an image left it empty; a replay gives the same flag to the
   // same sprite and gets the same.

@@ -2,18 +2,35 @@
 
 #include <string>
 
-#include "recovery/TJournalSteps.h"
+#include "recovery/journalReplay.h"
 
 namespace tess {
 
 class TEditHistory;
 class TSpriteDocument;
 
-// Does `step` of a recovery journal in `history` as the step the user did: an edit becomes a
-// step of the history, Undo and Redo undo and redo the history's own. False, with the reason in
-// `why` and nothing changed, for a step that does not fit the sprites, or an undo or redo with
-// nothing to undo or redo.
-[[nodiscard]] bool replayStep(TEditHistory& history, TSpriteDocument& document,
-                              const recovery::TJournalStep& step, std::string& why);
+// Replays a recovery journal into the window's own history, each step as the step the user did:
+// an edit becomes a step of the history, Undo and Redo undo and redo the history's own.
+class THistoryReplay final : public recovery::TReplayTarget {
+ public:
+  THistoryReplay(TEditHistory& history, TSpriteDocument& document) noexcept
+      : FHistory(history), FDocument(document) {}
+
+  TSpriteDocument& document() override { return FDocument; }
+  bool canUndo() const override;
+  bool canRedo() const override;
+  void undo() override;
+  void redo() override;
+  void append(std::vector<std::unique_ptr<TSprite>> sprites, const char* verb) override;
+  void clone(std::vector<std::int32_t> sources,
+             std::vector<std::unique_ptr<TSprite>> copies) override;
+  void replace(std::vector<std::pair<std::int32_t, TSpriteImage>> images) override;
+  void setFlags(std::vector<TFlagChange> flags) override;
+  void remove(std::size_t count) override;
+
+ private:
+  TEditHistory& FHistory;
+  TSpriteDocument& FDocument;
+};
 
 }  // namespace tess

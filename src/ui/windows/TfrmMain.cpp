@@ -50,6 +50,7 @@
 #include "ui/views/SpriteListBox.h"
 #include "ui/views/SpriteListModel.h"
 #include "ui/windows/ClientLayout.h"
+#include "ui/windows/RecoveryOffer.h"
 #include "ui/windows/StatusLine.h"
 #include "ui/windows/TfrmAbout.h"
 #include "ui/windows/TfrmAssets.h"
@@ -166,13 +167,19 @@ TfrmMain::TfrmMain(TEditorCore& core, QtHost& host, IFileChooser& chooser, QWidg
   FCore.onDiscardingWork = [this] { FJournal->discard(); };
   connect(FJournal, &TWorkJournal::cannotWrite, this, [this](const QString& why) {
     FStatusLine->report("Unsaved work is not kept for recovery: " + why.toStdString());
+    const QString text =
+        QStringLiteral(
+            "Unsaved work cannot be kept for recovery after a crash (%1). You can go "
+            "on working; save to keep your work.")
+            .arg(why);
+    // One box at a time: a later failure while it is still up only changes what it says.
+    if (auto* shown = qobject_cast<QMessageBox*>(FJournalWarning.data())) {
+      shown->setText(text);
+      return;
+    }
     // Not modal: the user's work goes on, the journal must never stand in its way.
-    auto* box = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Recovery"),
-        QStringLiteral("Unsaved work cannot be kept for recovery after a crash (%1). You can go "
-                       "on working; save to keep your work.")
-            .arg(why),
-        QMessageBox::Ok, this);
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Recovery"), text,
+                                QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
@@ -804,5 +811,9 @@ void TfrmMain::Clone1Click() { FCommands->Clone1Click(); }
 void TfrmMain::Clone2Click() { FCommands->Clone2Click(); }
 void TfrmMain::Clear1Click() { FCommands->Clear1Click(); }
 void TfrmMain::Clear2Click() { FCommands->Clear2Click(); }
+
+void TfrmMain::offerRecovery() {
+  TRecoveryOffer(FHost, FCore, *FHistory, *FJournal, *FStatusLine).run();
+}
 
 }  // namespace tess

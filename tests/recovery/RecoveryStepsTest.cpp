@@ -1,4 +1,4 @@
-#include "core/recoverySteps.h"
+#include "recovery/stepSprites.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/journalBase.h"
 #include "core/spriteDocument.h"
 #include "recovery/TJournalWriter.h"
+#include "recovery/journalBase.h"
+#include "recovery/journalReplay.h"
 #include "sprite/TSpriteFile.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
@@ -21,6 +22,7 @@ namespace tess {
 namespace {
 
 namespace rec = recovery;
+using namespace tess::recovery;
 namespace fs = std::filesystem;
 using testing::FakeHost;
 using testing::TempDir;
@@ -71,7 +73,7 @@ class StepReplayTest : public ::testing::Test {
   FakeHost host;
   TSpriteFile file{host};
   TSpriteDocument document{file};
-  TStepReplay replay{document};
+  TDocumentReplay replay{document};
 };
 
 TEST_F(StepReplayTest, EachStepIsDoneUndoneAndRedoneExactly) {
@@ -101,7 +103,7 @@ TEST_F(StepReplayTest, EachStepIsDoneUndoneAndRedoneExactly) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     fill(file, kStart);
-    TStepReplay fresh(document);
+    TDocumentReplay fresh(document);
     std::string why;
     ASSERT_TRUE(fresh.apply(test.step, why)) << why;
     EXPECT_EQ(snapshot(file), test.after);
@@ -179,7 +181,7 @@ TEST_F(StepReplayTest, AStepNamingASpriteTwiceIsRefusedSinceItsUndoWouldMissTheS
   };
   for (const rec::TJournalStep& step : steps) {
     fill(file, kStart);
-    TStepReplay fresh(document);
+    TDocumentReplay fresh(document);
     std::string why;
     if (fresh.apply(step, why)) {
       ASSERT_TRUE(fresh.apply(rec::TUndoStep{}, why)) << why;
@@ -323,7 +325,7 @@ TEST_F(JournalBaseTest, TellsTheSameFileFromAChangedOrMissingOne) {
     SCOPED_TRACE(test.name);
     fs::remove_all(path);
     saveBase();
-    const rec::TJournalHeader header = journalBaseFor(path, version);
+    const rec::TJournalHeader header = journalHeaderFor(workBaseFor(path, version));
     EXPECT_EQ(header.basePath, path);
     EXPECT_EQ(header.baseSize, fs::file_size(path));
     EXPECT_EQ(header.signature, version.spriteSignature);
@@ -334,13 +336,13 @@ TEST_F(JournalBaseTest, TellsTheSameFileFromAChangedOrMissingOne) {
 }
 
 TEST_F(JournalBaseTest, ANewFileIsAlwaysItsOwnBaseAndAnUnreadableOneNeverIs) {
-  const rec::TJournalHeader fresh = journalBaseFor({}, version);
+  const rec::TJournalHeader fresh = journalHeaderFor(workBaseFor({}, version));
   EXPECT_EQ(fresh.basePath, "");
   EXPECT_EQ(baseState(fresh), TBaseState::Same);
 
   // A file that could not be read when the work began is not the one found there later.
   const std::string later = dir.file("later.spr");
-  const rec::TJournalHeader unread = journalBaseFor(later, version);
+  const rec::TJournalHeader unread = journalHeaderFor(workBaseFor(later, version));
   fs::copy_file(path, later);
   EXPECT_EQ(baseState(unread), TBaseState::Changed);
 }
