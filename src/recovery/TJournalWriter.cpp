@@ -42,6 +42,7 @@ void TJournalWriter::append(std::uint8_t type, std::vector<std::uint8_t>&& paylo
     const std::lock_guard lock(FMutex);
     if (!FError.empty() || FStopping) return;
     FQueued += kJournalRecordHead + payload.size();
+    ++FRecordsQueued;
     FPending.push_back({type, std::move(payload)});
   }
   FWake.notify_one();
@@ -55,6 +56,11 @@ bool TJournalWriter::flush() {
 }
 
 void TJournalWriter::discard() { stopWriting(true); }
+
+std::uint64_t TJournalWriter::durableRecords() const {
+  const std::lock_guard lock(FMutex);
+  return FRecordsDurable;
+}
 
 bool TJournalWriter::failed() const {
   const std::lock_guard lock(FMutex);
@@ -113,6 +119,7 @@ void TJournalWriter::run() {
     std::vector<std::uint8_t> batch;
     std::vector<Record> records;
     std::uint64_t upTo = 0;
+    std::uint64_t recordsUpTo = 0;
     {
       std::unique_lock lock(FMutex);
       FWake.wait(lock, [&] { return !FStart.empty() || !FPending.empty() || FStopping; });
@@ -120,6 +127,7 @@ void TJournalWriter::run() {
       batch.swap(FStart);
       records.swap(FPending);
       upTo = FQueued;
+      recordsUpTo = FRecordsQueued;
       if (!FError.empty()) continue;
     }
     for (const Record& record : records) encodeJournalRecord(record.type, record.payload, batch);
@@ -134,6 +142,7 @@ void TJournalWriter::run() {
     {
       const std::lock_guard lock(FMutex);
       FDurable = upTo;
+      FRecordsDurable = recordsUpTo;
     }
     FWritten.notify_all();
   }

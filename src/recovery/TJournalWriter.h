@@ -41,6 +41,8 @@ class TJournalWriter {
   void discard();
 
   [[nodiscard]] bool failed() const;
+  // How many of the records appended so far are on the disk, as far as the writer knows now.
+  [[nodiscard]] std::uint64_t durableRecords() const;
   // Empty until the writer fails.
   [[nodiscard]] std::string errorString() const;
   [[nodiscard]] const std::string& path() const noexcept { return FPath; }
@@ -65,6 +67,9 @@ class TJournalWriter {
   // Bytes ever appended, and how many of them are on the disk.
   std::uint64_t FQueued = 0;
   std::uint64_t FDurable = 0;
+  // Records ever appended, and how many of them are on the disk.
+  std::uint64_t FRecordsQueued = 0;
+  std::uint64_t FRecordsDurable = 0;
   std::string FError;
   bool FStopping = false;
   bool FDiscarding = false;

@@ -40,6 +40,10 @@ void TJournalKeeper::discard() {
 
 std::string TJournalKeeper::path() const { return FWriter ? FWriter->path() : std::string(); }
 
+std::uint64_t TJournalKeeper::durableSteps() const {
+  return FWriter ? FWriter->durableRecords() : 0;
+}
+
 bool TJournalKeeper::flush() { return FWriter && !FBroken && FWriter->flush(); }
 
 void TJournalKeeper::pushed(std::uint64_t serial, const TStepMaker& step) {

@@ -66,6 +66,8 @@ class TJournalKeeper {
 
   // The journal being written, or empty.
   [[nodiscard]] std::string path() const;
+  // How many steps of the journal being written are on the disk, as its writer says now.
+  [[nodiscard]] std::uint64_t durableSteps() const;
   // Waits until every step so far is on the disk; false without a sound journal.
   [[nodiscard]] bool flush();
   [[nodiscard]] const std::string& folder() const noexcept { return FFolder; }

@@ -26,6 +26,9 @@
 #include "support/TempDir.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -329,6 +332,7 @@ TEST_F(CliRecoverTest, ListTellsOfEveryJournalLeftByAnEditorThatIsGone) {
 
 #ifndef _WIN32
 #include "support/EnvironmentVariable.h"
+#include "support/Sanitized.h"
 
 using tess::testing::EnvironmentVariable;
 
@@ -340,6 +344,186 @@ TEST_F(CliRecoverTest, ListLooksInTheEditorsRecoveryFolderByDefault) {
   const CliResult result = run({"recover", "list"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(result.out.starts_with(journal + "\n")) << result.out;
+}
+
+// Files nobody named never block the tool: a journal's file that has become a FIFO, and a FIFO
+// among the journals, are passed over with a word instead of waiting for a writer for ever. The
+// test program's time limit catches a hang.
+TEST_F(CliRecoverTest, AFifoWhereAFileWasNeverBlocksTheList) {
+  const std::string base = makeBase("base.spr", kV740);
+  const std::string journal =
+      writeJournal("w.journal", journalBaseFor(base, kV740), {rec::TRemoveStep{1}});
+  fs::remove(base);
+  ASSERT_EQ(::mkfifo(base.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(inFolder("pipe.journal").c_str(), 0600), 0);
+  const CliResult result = run({"recover", "list", "--folder", folder});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find(journal + "\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\n  base: missing\n"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("pipe.journal"), std::string::npos) << result.out;
+  const CliResult applied = run({"recover", "apply", journal, dir.file("out.spr")});
+  EXPECT_EQ(applied.status, 2);
+  EXPECT_NE(applied.err.find("cannot be found"), std::string::npos) << applied.err;
+}
+
+// The peak memory of the tool run with `arguments`, in bytes, and its exit status.
+struct PeakRun {
+  int status = -1;
+  std::uint64_t peak = 0;
+};
+
+PeakRun peakOf(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  std::string tool = TESS_CLI_PATH;
+  argv.push_back(tool.data());
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  PeakRun run;
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(child, &status, 0, &usage) != child) return run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.peak = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+  return run;
+}
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+// A journal of one record of `type` with `payload`, made by hand: far too many entries to make
+// as steps in this process.
+std::string rawJournal(const std::string& path, const rec::TJournalHeader& header,
+                       rec::TStepType type, const std::vector<std::uint8_t>& payload) {
+  rec::TJournalWriter writer(path, header);
+  writer.append(static_cast<std::uint8_t>(type), payload);
+  EXPECT_TRUE(writer.flush()) << writer.errorString();
+  return path;
+}
+
+void putU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// Memory in proportion to what the journal holds, never to what its entries would become as
+// objects: listing costs at most 64 MiB and twice the journal; applying at most what the file it
+// writes may cost kept as records (file + 64 B a sprite + 64 MiB) and four times the journal.
+TEST_F(CliRecoverTest, MemoryFollowsTheJournalAndTheFileItMakes) {
+  if (tess::testing::kSanitized) GTEST_SKIP() << "a sanitizer's own memory would be measured";
+  fs::create_directories(folder);
+  struct Case {
+    const char* name;
+    std::string journal;
+    std::uint64_t sprites;  // in the file the apply writes
+  };
+  std::vector<Case> cases;
+  {
+    // 16 million sprites added empty: 2 bytes each in the journal.
+    const std::uint32_t count = 16u << 20;
+    std::vector<std::uint8_t> payload = {3, 'A', 'd', 'd'};
+    putU32(payload, count);
+    payload.reserve(payload.size() + std::size_t{count} * 2);
+    for (std::uint32_t i = 0; i < count; ++i) payload.insert(payload.end(), {1, 0});
+    cases.push_back({"append",
+                     rawJournal(inFolder("append.journal"), journalBaseFor({}, kV1098),
+                                rec::TStepType::Append, payload),
+                     count});
+  }
+  {
+    // Sprite 1 (a few pixels) cloned 400,000 times: 5 bytes each.
+    TSpriteFile file(host);
+    file.New();
+    std::vector<std::uint32_t> pixels(rec::kStepPixels, 0);
+    for (std::size_t i = 0; i < 8; ++i) pixels[i * 33] = 0xFF204080u;
+    auto sprite = spriteOfStep({false, 0, pixels});
+    sprite->setID(1);
+    file.Sprites.push_back(std::move(sprite));
+    const std::string base = dir.file("small.spr");
+    ASSERT_TRUE(file.save(base, kV1098.spriteSignature, layoutOf(kV1098))) << file.errorString();
+    const std::uint32_t count = 400000;
+    std::vector<std::uint8_t> payload;
+    putU32(payload, count);
+    for (std::uint32_t i = 0; i < count; ++i) payload.insert(payload.end(), {1, 0, 0, 0, 0});
+    cases.push_back({"clone",
+                     rawJournal(inFolder("clone.journal"), journalBaseFor(base, kV1098),
+                                rec::TStepType::Clone, payload),
+                     count + 1});
+  }
+  {
+    // 8,000 sprites given new images: 4 KiB each.
+    TSpriteFile file(host);
+    file.New();
+    const std::uint32_t count = 8000;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      auto sprite = std::make_unique<TSprite>();
+      sprite->setID(static_cast<std::int32_t>(i + 1));
+      file.Sprites.push_back(std::move(sprite));
+    }
+    const std::string base = dir.file("empty.spr");
+    ASSERT_TRUE(file.save(base, kV1098.spriteSignature, layoutOf(kV1098))) << file.errorString();
+    std::vector<std::uint8_t> payload;
+    putU32(payload, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      putU32(payload, i + 1);
+      payload.insert(payload.end(), {2, 0});
+      for (std::size_t p = 0; p < rec::kStepPixels; ++p) putU32(payload, 0xFF000000u | (p * 7 + i));
+    }
+    cases.push_back({"replace",
+                     rawJournal(inFolder("replace.journal"), journalBaseFor(base, kV1098),
+                                rec::TStepType::Replace, payload),
+                     count});
+  }
+
+  const PeakRun listed =
+      peakOf({"recover", "list", "--folder", folder, "--config=" + dir.file("config.ini")});
+  ASSERT_EQ(listed.status, 0);
+  std::uint64_t journals = 0;
+  for (const Case& test : cases)
+    journals = std::max<std::uint64_t>(journals, fs::file_size(test.journal));
+  EXPECT_LE(listed.peak, 64 * kMiB + 2 * journals)
+      << "recover list took " << listed.peak / kMiB << " MiB";
+  std::printf("recover list of %zu journals (largest %llu MiB): %llu MiB\n", cases.size(),
+              static_cast<unsigned long long>(journals / kMiB),
+              static_cast<unsigned long long>(listed.peak / kMiB));
+
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string out = dir.file(std::string(test.name) + ".spr");
+    const PeakRun applied =
+        peakOf({"recover", "apply", test.journal, out, "--config=" + dir.file("config.ini")});
+    ASSERT_EQ(applied.status, 0);
+    const std::uint64_t journal = fs::file_size(test.journal);
+    const std::uint64_t bound = fs::file_size(out) + 64 * test.sprites + 64 * kMiB + 4 * journal;
+    EXPECT_LE(applied.peak, bound) << "recover apply took " << applied.peak / kMiB << " MiB";
+    std::printf(
+        "recover apply %s: journal %llu MiB, file %llu MiB, peak %llu MiB, bound %llu MiB\n",
+        test.name, static_cast<unsigned long long>(journal / kMiB),
+        static_cast<unsigned long long>(fs::file_size(out) / kMiB),
+        static_cast<unsigned long long>(applied.peak / kMiB),
+        static_cast<unsigned long long>(bound / kMiB));
+    fs::remove(out);
+  }
+}
+
+// Names that come from a journal are printed with their control characters escaped.
+TEST_F(CliRecoverTest, ListEscapesControlCharactersOfTheNamesAJournalGives) {
+  rec::TJournalHeader header = journalBaseFor({}, kV740);
+  header.clientVersion = "7.40\x1b[2J";
+  header.basePath = dir.file("a\nb\x07.spr");
+  writeJournal("w.journal", header, {});
+  const CliResult result = run({"recover", "list", "--folder", folder});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(result.out.find('\x07'), std::string::npos);
+  EXPECT_NE(result.out.find("  version: 7.40\\x1B[2J\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("a\\x0Ab\\x07.spr"), std::string::npos) << result.out;
 }
 #endif
 

@@ -1,7 +1,7 @@
 // Editing killed at random moments, some of them in the middle of a write of its recovery
-// journal: the journal left behind recovers exactly the steps it holds, holds every step done
-// more than a second before the kill, and a save of what it recovers is byte for byte the save
-// the editing would have made.
+// journal: the journal left behind recovers exactly the steps it holds, holds every step its
+// writer said was on the disk before the kill, and a save of what it recovers is byte for byte the
+// save the editing would have made.
 //
 // The editing runs in a child process (journal_kill_child.cpp) of the editor's own history and
 // journal; this process does the same steps again from the same seed (RandomEditing.h) to know
@@ -56,8 +56,6 @@ constexpr int kMidWriteEvery = 2;
 constexpr int kEditorReplayEvery = 5;
 constexpr std::int32_t kBaseCount = 1500;
 constexpr std::uint64_t kBaseSeed = 41;
-// A step older than this when the editor is killed must be in its journal.
-constexpr auto kDurableWithin = std::chrono::seconds(1);
 // A stop inside a write that the journal never grows to is given up on after this.
 constexpr auto kLongestWaitForTheStop = std::chrono::seconds(5);
 constexpr int kStartTimeoutMs = 30000;
@@ -67,6 +65,8 @@ struct Reported {
   std::uint64_t step = 0;
   // The journal the work was in after the step; "-" for none.
   std::string journal;
+  // How many steps of that journal its writer had said were on the disk.
+  std::uint64_t durable = 0;
   Clock::time_point at;
 };
 
@@ -130,8 +130,11 @@ class LineReader {
 void takeLine(const std::string& line, Clock::time_point at, KilledEditing& editing) {
   if (line.rfind("step ", 0) == 0) {
     const std::size_t space = line.find(' ', 5);
-    if (space != std::string::npos) {
-      editing.steps.push_back({std::stoull(line.substr(5, space - 5)), line.substr(space + 1), at});
+    const std::size_t last = line.rfind(' ');
+    if (space != std::string::npos && last > space) {
+      editing.steps.push_back({std::stoull(line.substr(5, space - 5)),
+                               line.substr(space + 1, last - space - 1),
+                               std::stoull(line.substr(last + 1)), at});
       return;
     }
   } else if (line.rfind("stopped ", 0) == 0) {
@@ -340,13 +343,15 @@ std::uint64_t lastAtTheFile(const std::vector<bool>& clean) {
   return step;
 }
 
-// The last step the child reported more than kDurableWithin before it froze; 0 for none.
-std::uint64_t lastOldStep(const KilledEditing& killed) {
-  std::uint64_t oldest = 0;
+// The last step that the journal called `name`, which begins with step `first`, had on the
+// disk by its writer's word before the kill; 0 for none.
+std::uint64_t lastDurableStep(const KilledEditing& killed, const std::string& name,
+                              std::uint64_t first) {
+  std::uint64_t durable = 0;
   for (const Reported& step : killed.steps) {
-    if (killed.frozenAt - step.at > kDurableWithin) oldest = step.step;
+    if (step.journal == name && step.durable > 0) durable = first - 1 + step.durable;
   }
-  return oldest;
+  return durable;
 }
 
 // Where a journal's replay ended, and why when it is not whole.
@@ -452,6 +457,7 @@ void JournalKill::killAndRecover(int round, std::uint64_t seed, long long stopAt
   TSpriteDocument recoveredDocument(*recoveredFile);
   TReplayResult replayed;
   std::uint64_t recovered = 0;
+  std::uint64_t acknowledged = 0;
   if (journals.empty()) {
     // None yet, or none any more: the work was last at the file's state.
     recovered = lastAtTheFile(clean);
@@ -472,11 +478,13 @@ void JournalKill::killAndRecover(int round, std::uint64_t seed, long long stopAt
     ASSERT_TRUE(endsWhereAKillLeavesIt(replayed, journal, FHeader));
     recovered = first - 1 + replayed.steps;
     ASSERT_LE(recovered, reported + 1) << "the journal holds more steps than were done";
+    acknowledged =
+        lastDurableStep(killed, std::filesystem::path(journal).filename().string(), first);
   }
 
-  const std::uint64_t oldest = lastOldStep(killed);
-  EXPECT_LE(oldest, recovered) << "step " << oldest
-                               << " was done more than a second before the kill and is lost";
+  // What the writer said was on the disk before the kill is never lost.
+  EXPECT_LE(acknowledged, recovered)
+      << "step " << acknowledged << " was on the disk by the writer's word and is lost";
 
   // Exactly the state after the steps recovered, and the same save.
   RedoneEditing expected(FBase, seed);
@@ -492,7 +500,7 @@ void JournalKill::killAndRecover(int round, std::uint64_t seed, long long stopAt
   FTotals.withoutJournal += journals.empty() ? 1 : 0;
   FTotals.cutBeforeAStep += replayed.read.refused() && !journals.empty() ? 1 : 0;
   FTotals.torn += replayed.read.end == rec::TJournalEnd::Torn ? 1 : 0;
-  FTotals.withOldSteps += oldest > 0 ? 1 : 0;
+  FTotals.withOldSteps += acknowledged > 0 ? 1 : 0;
   FTotals.stepsDone += reported;
   FTotals.stepsRecovered += replayed.steps;
   FTotals.fewestRecovered = std::min<std::uint64_t>(FTotals.fewestRecovered, replayed.steps);
@@ -577,7 +585,7 @@ TEST_F(JournalKill, KilledEditingRecoversExactlyTheStepsItsJournalHolds) {
             << t.stepsRecovered << " steps recovered (" << t.fewestRecovered << " to "
             << t.mostRecovered << " a round), " << t.torn << " torn records, " << t.withoutJournal
             << " rounds without a journal, " << t.withOldSteps
-            << " rounds with steps older than a second, " << t.editorReplays
+            << " rounds with steps the writer said were on the disk, " << t.editorReplays
             << " replays into the editor's history, " << seconds << " s" << std::endl;
   RecordProperty("rounds", t.rounds);
   RecordProperty("killedInsideAWrite", t.midWrite);

@@ -7,8 +7,9 @@
 // pause of its own after each step. On stdout, one line at a time:
 //
 //   ready                  the file is open, no step done yet
-//   step <n> <journal>     step n is done; <journal> is the file name of the journal the work is
-//                          in, "-" while there is none
+//   step <n> <journal> <k> step n is done; <journal> is the file name of the journal the work is
+//                          in, "-" while there is none, and its writer has said that the first k
+//                          steps it holds are on the disk
 //   cannot <why>           the journal cannot be written, or the file not opened
 //   stopped <bytes>        (with <stop at> above 0) the journal holds exactly <stop at> bytes,
 //                          partway through a write of it, and the process stops itself there
@@ -155,7 +156,8 @@ int main(int argc, char** argv) {
   tess::testing::TDraws pauses(~seed);
   for (std::uint64_t step = 1; step <= kMostSteps; ++step) {
     static_cast<void>(editing.step());
-    sayLine("step " + std::to_string(step) + " " + fileName(journal.path()));
+    sayLine("step " + std::to_string(step) + " " + fileName(journal.path()) + " " +
+            std::to_string(journal.durableSteps()));
     // The editor's event loop runs between the user's steps; the journal's check of its writer
     // runs there.
     QCoreApplication::processEvents();

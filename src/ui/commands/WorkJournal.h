@@ -30,6 +30,8 @@ class TWorkJournal : public QObject {
   void discard() { FKeeper.discard(); }
   // The journal being written, or empty.
   [[nodiscard]] std::string path() const { return FKeeper.path(); }
+  // How many steps of the journal being written are on the disk, as its writer says now.
+  [[nodiscard]] std::uint64_t durableSteps() const { return FKeeper.durableSteps(); }
   // Waits until every step so far is on the disk; false without a sound journal.
   [[nodiscard]] bool flush() { return FKeeper.flush(); }
   const std::string& folder() const noexcept { return FKeeper.folder(); }
