@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/SpriteIo.h"
 #include "core/editorCore.h"
 #include "core/versionDetect.h"
@@ -108,6 +110,10 @@ void TCliContext::print(const std::string& line) const {
   if (FQuiet) return;
   std::fwrite(line.data(), 1, line.size(), FOut);
   std::fputc('\n', FOut);
+}
+
+void TCliContext::printJson(const nlohmann::ordered_json& value) const {
+  print(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 bool resolveReadAs(TCliContext& context, const std::string& path, TReadAs& readAs,

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "cli/CliArgs.h"
 #include "cli/ConsoleHost.h"
 #include "core/versionCatalog.h"
@@ -44,6 +46,9 @@ class TCliContext {
   void usageError(const std::string& reason) const;
   // Results go to standard output, unless --quiet.
   void print(const std::string& line) const;
+  // A JSON answer: one line, keys in the order they were added. Text that is not UTF-8 is
+  // replaced, so that a reader always gets valid JSON.
+  void printJson(const nlohmann::ordered_json& value) const;
   // Something the user should know that is no error ("note: ..."), on standard error, unless
   // --quiet.
   void note(const std::string& file, const std::string& text) const;

@@ -10,9 +10,10 @@
 #include <system_error>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/CliActions.h"
 #include "cli/Commands.h"
-#include "cli/Json.h"
 #include "cli/SpriteIo.h"
 #include "core/journalBase.h"
 #include "core/recoverySteps.h"
@@ -58,13 +59,13 @@ std::string localTimeText(std::time_t time) {
   return text.data();
 }
 
-std::string utcTimeJson(std::time_t time) {
+nlohmann::ordered_json utcTimeJson(std::time_t time) {
   const std::tm* const utc = std::gmtime(&time);
   std::array<char, 32> text{};
   if (utc == nullptr || std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%SZ", utc) == 0) {
-    return "null";
+    return nullptr;
   }
-  return jsonString(text.data());
+  return text.data();
 }
 
 bool endsWith(const std::string& text, std::string_view suffix) {
@@ -111,21 +112,20 @@ std::string baseWord(const TJournalSummary& summary) {
   return "missing";
 }
 
-std::string summaryJson(const TJournalSummary& summary) {
+nlohmann::ordered_json summaryJson(const TJournalSummary& summary) {
   const rec::TJournalReadResult& read = summary.read;
   const bool readable = !read.refused();
   const std::string& base = read.header.basePath;
-  std::string json = "{\"journal\":" + jsonString(summary.path) + ",\"written\":" +
-                     (summary.written ? utcTimeJson(*summary.written) : std::string("null"));
-  json += ",\"file\":" + (readable && !base.empty() ? jsonString(base) : std::string("null"));
-  json +=
-      ",\"version\":" + (readable ? jsonString(read.header.clientVersion) : std::string("null"));
-  json += ",\"steps\":" + std::to_string(summary.steps);
-  json += ",\"end\":" + jsonString(endWord(read));
+  nlohmann::ordered_json json;
+  json["journal"] = summary.path;
+  json["written"] = summary.written ? utcTimeJson(*summary.written) : nullptr;
+  json["file"] = readable && !base.empty() ? nlohmann::ordered_json(base) : nullptr;
+  json["version"] = readable ? nlohmann::ordered_json(read.header.clientVersion) : nullptr;
+  json["steps"] = summary.steps;
+  json["end"] = endWord(read);
   // A reason only where work is lost.
-  json += ",\"reason\":" +
-          (read.refused() || damaged(read) ? jsonString(read.reason) : std::string("null"));
-  json += ",\"base\":" + (readable ? jsonString(baseWord(summary)) : std::string("null")) + "}";
+  json["reason"] = read.refused() || damaged(read) ? nlohmann::ordered_json(read.reason) : nullptr;
+  json["base"] = readable ? nlohmann::ordered_json(baseWord(summary)) : nullptr;
   return json;
 }
 
@@ -188,12 +188,12 @@ int runRecoverList(TCliContext& context, const std::vector<std::string>& operand
               return left != right ? left > right : a.path < b.path;
             });
   if (context.arguments().has("json")) {
-    std::string json = "{\"folder\":" + jsonString(folder) + ",\"journals\":[";
-    for (std::size_t i = 0; i < summaries.size(); ++i) {
-      if (i != 0) json += ',';
-      json += summaryJson(summaries[i]);
-    }
-    context.print(json + "]}");
+    nlohmann::ordered_json json;
+    json["folder"] = folder;
+    json["journals"] = nlohmann::ordered_json::array();
+    for (const TJournalSummary& summary : summaries)
+      json["journals"].push_back(summaryJson(summary));
+    context.printJson(json);
     return kExitOk;
   }
   if (summaries.empty()) {

@@ -206,6 +206,34 @@ TEST_F(CliTest, ClientNamesTheVersionToReadAs) {
   EXPECT_NE(unknown.err.find("no version \"9.99\""), std::string::npos) << unknown.err;
 }
 
+// ----- JSON answers
+
+// Scripts read the answers as the README shows them: one compact line, keys in this order, text
+// escaped as JSON wants it.
+TEST_F(CliTest, JsonAnswersAreOneLineWithTheirKeysInOrder) {
+  const std::string a = makeFile("a.spr", kVersions[0], {1, 0, 1, 2});
+  const std::string b = makeFile("b.spr", kVersions[0], {1, 2});
+  EXPECT_EQ(run({"info", "--json", a}).out,
+            "{\"signature\":\"41B9EA86\",\"version\":\"7.40\",\"catalogVersion\":\"7.40\","
+            "\"countBits\":16,\"alpha\":false,\"sprites\":4,\"empty\":1,\"bytes\":" +
+                std::to_string(fs::file_size(a)) + "}\n");
+  EXPECT_EQ(run({"diff", "--json", a, b}).out,
+            "{\"changed\":[2],\"added\":[],\"removed\":[3,4],\"sameSignature\":true,"
+            "\"sameLayout\":true}\n");
+  EXPECT_EQ(run({"duplicates", "--json", a}).out, "{\"groups\":[[1,3]]}\n");
+  EXPECT_EQ(run({"duplicates", "--json", b}).out, "{\"groups\":[]}\n");
+
+  // A folder not made yet holds no journals; its name comes back as it was given.
+  const std::string folder = dir.file("a \"quoted\"\tname");
+  std::string escaped;
+  for (const char c : folder) {
+    escaped += c == '\\' ? "\\\\" : c == '"' ? "\\\"" : c == '\t' ? "\\t" : std::string(1, c);
+  }
+  const CliResult listed = run({"recover", "list", "--json", "--folder", folder});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "{\"folder\":\"" + escaped + "\",\"journals\":[]}\n");
+}
+
 // ----- trouble common to all subcommands
 
 TEST_F(CliTest, MissingMalformedAndFolderInputsAreTroubleNamedOnOneLine) {
