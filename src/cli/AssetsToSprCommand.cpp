@@ -24,7 +24,7 @@ bool targetFile(TCliContext& context, const std::string& input, TOpenedFile& ope
   if (!version) return openSpriteFile(context, input, opened);
   const TVersionInfo* const info = context.versionNamed(*version);
   if (!info) {
-    context.usageError("no version \"" + *version + "\" in the catalog");
+    context.error({}, noVersionReason(*version));
     return false;
   }
   opened.path = input;

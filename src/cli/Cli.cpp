@@ -33,6 +33,8 @@ constexpr const char* kUsage =
     "                                     out transparent ones unless --keep-empty)\n"
     "  diff A B [--json]                  sprites changed, added and removed\n"
     "  duplicates FILE [--json]           groups of sprites with equal images\n"
+    "  versions [--json]                  the catalog's versions, as --client and --to\n"
+    "                                     name them: signature, count width and alpha\n"
     "  assets info DIR [--json]           a newer client's sheets, IDs, gaps and problems\n"
     "  assets export DIR OUT [--ids LIST] [--force]\n"
     "                                     ID.png for each of its sprites, at its own size\n"
@@ -72,6 +74,7 @@ std::vector<TSubcommand> subcommands() {
       {"import", runImport, {{"out"}, {"sheet", "force", "fit", "keep-empty"}}},
       {"diff", runDiff, {{}, {"json"}}},
       {"duplicates", runDuplicates, {{}, {"json"}}},
+      {"versions", runVersions, {{}, {"json"}}},
       {"assets", runAssets, {{"ids", "out", "map", "new"}, {"json", "force"}}},
       {"spr", runSpr, {{"ids", "type", "first-id"}, {"json"}}},
       {"recover", runRecover, {{"folder"}, {"json", "new-file", "force"}}},
