@@ -9,7 +9,8 @@
 
 namespace tess::cli {
 
-// The words of a command line after the subcommand's name, sorted into options and operands.
+// What a command line gives a subcommand: its operands in order, and the options given, the
+// common ones among them.
 struct TArguments {
   std::vector<std::string> operands;
   // Options as given without their leading "--"; a flag maps to an empty value.

@@ -99,6 +99,18 @@ bool takeEarlyOption(const std::string& word, const TOptionTable& table, TArgume
   return true;
 }
 
+// The usage or the version, when --help or --version was given: the first of them counts.
+TCommandLine::TRequest requested(const CLI::App& app, const std::vector<TRegistered>& common) {
+  for (const CLI::Option* const option : app.parse_order()) {
+    for (const TRegistered& entry : common) {
+      if (entry.option != option) continue;
+      if (entry.name == "help") return TCommandLine::TRequest::Help;
+      if (entry.name == "version") return TCommandLine::TRequest::Version;
+    }
+  }
+  return TCommandLine::TRequest::Run;
+}
+
 }  // namespace
 
 bool isCommonOption(const std::string& name) {
@@ -150,15 +162,9 @@ bool parseCommandLine(const std::vector<std::string>& words,
     thrown = failure.what();
   }
 
-  // --help and --version win over anything else wrong; the first of them given counts.
-  for (const CLI::Option* const option : app.parse_order()) {
-    for (const TRegistered& entry : common) {
-      if (entry.option != option) continue;
-      if (entry.name == "help") line.request = TCommandLine::TRequest::Help;
-      if (entry.name == "version") line.request = TCommandLine::TRequest::Version;
-      if (line.request != TCommandLine::TRequest::Run) return true;
-    }
-  }
+  // --help and --version win over anything else wrong.
+  line.request = requested(app, common);
+  if (line.request != TCommandLine::TRequest::Run) return true;
 
   // Words CLI11 could not place: those before the subcommand's name, and unknown options.
   const std::vector<std::string> unplaced = app.remaining();
