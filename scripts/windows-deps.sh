@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Cross-builds the third-party libraries of the Windows build (static libpng, liblzma and nettle,
-# plus nlohmann-json's headers) from Debian's own source packages, so that the Windows build uses
-# the same patched versions as the Linux one. Everything lands in a cache outside the source tree;
-# a rerun with nothing to do prints only the result. Progress goes to stderr, and the last line on
-# stdout is the prefix to pass as TESS_WINDOWS_PREFIX.
+# Cross-builds the third-party libraries of the Windows build (static libpng, liblzma and nettle)
+# from Debian's own source packages, and takes the header-only ones (nlohmann-json, CLI11) from
+# Debian's installed packages, so that the Windows build uses the same patched versions as the
+# Linux one. Everything lands in a cache outside the source tree; a rerun with nothing to do
+# prints only the result. Progress goes to stderr, and the last line on stdout is the prefix to
+# pass as TESS_WINDOWS_PREFIX.
 #   TESS_WINDOWS_CACHE   the cache folder (default ~/.cache/tessaline/windows)
 set -euo pipefail
 
@@ -173,6 +174,8 @@ xz_ver=$(upstream_version "$xz_deb")
 nettle_ver=$(upstream_version "$nettle_deb")
 json_deb=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev 2>/dev/null) ||
   die "nlohmann-json3-dev is not installed"
+cli11_deb=$(dpkg-query -W -f='${Version}' libcli11-dev 2>/dev/null) ||
+  die "libcli11-dev is not installed"
 
 key=png$png_ver-xz$xz_ver-nettle$nettle_ver
 prefix=$cache/deps-$key
@@ -270,6 +273,22 @@ if needs_build nlohmann-json "$json_deb"; then
   cp -R /usr/include/nlohmann "$prefix/include/"
   cp -R "$json_cmake_dir" "$prefix/share/cmake/nlohmann_json"
   end_build nlohmann-json "$json_deb"
+fi
+
+# Header-only too: Debian's own headers and CMake files, copied as for nlohmann-json, so that the
+# cross build never puts the build machine's /usr/include on its include path.
+if needs_build cli11 "$cli11_deb"; then
+  started=$SECONDS
+  log "copying CLI11 $cli11_deb"
+  cli11_cmake=$(dpkg -L libcli11-dev | grep '/CLI11Config\.cmake$' | head -n 1)
+  [ -n "$cli11_cmake" ] || die "libcli11-dev has no CMake package files"
+  cli11_cmake_dir=$(dirname "$cli11_cmake")
+  [ -f /usr/include/CLI/CLI.hpp ] || die "libcli11-dev has no headers in /usr/include/CLI"
+  rm -rf "$prefix/include/CLI" "$prefix/share/cmake/CLI11"
+  mkdir -p "$prefix/include" "$prefix/share/cmake"
+  cp -R /usr/include/CLI "$prefix/include/"
+  cp -R "$cli11_cmake_dir" "$prefix/share/cmake/CLI11"
+  end_build cli11 "$cli11_deb"
 fi
 
 printf '%s\n' "$prefix"

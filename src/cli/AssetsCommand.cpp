@@ -2,12 +2,13 @@
 #include <array>
 #include <filesystem>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 #include "platform/platform.h"
 
 #include "assets/assetLayout.h"
 #include "cli/AssetsCli.h"
 #include "cli/Commands.h"
-#include "cli/Json.h"
 
 namespace tess::cli {
 
@@ -97,31 +98,20 @@ int runAssetsInfo(TCliContext& context, const std::vector<std::string>& operands
     }
   }
   const auto gaps = gapsOf(sheets);
-  const std::string first = sheets.empty() ? "null" : std::to_string(sheets.front().firstId);
-  const std::string last = sheets.empty() ? "null" : std::to_string(sheets.back().lastId);
   if (context.arguments().has("json")) {
-    std::string json = "{\"catalog\":" + jsonString(catalog.path()) +
-                       ",\"sheets\":" + std::to_string(sheets.size()) + ",\"sheetsByType\":[";
-    for (std::size_t type = 0; type < perType.size(); ++type) {
-      if (type) json += ',';
-      json += std::to_string(perType[type]);
-    }
-    json += "],\"sprites\":" + std::to_string(sprites) + ",\"firstId\":" + first +
-            ",\"lastId\":" + last + ",\"gaps\":[";
-    for (std::size_t i = 0; i < gaps.size(); ++i) {
-      if (i) json += ',';
-      json += '[';
-      json += std::to_string(gaps[i].first);
-      json += ',';
-      json += std::to_string(gaps[i].second);
-      json += ']';
-    }
-    json += "],\"problems\":[";
-    for (std::size_t i = 0; i < problems.size(); ++i) {
-      if (i) json += ',';
-      json += jsonString(problems[i]);
-    }
-    context.print(json + "]}");
+    nlohmann::ordered_json json;
+    json["catalog"] = catalog.path();
+    json["sheets"] = sheets.size();
+    json["sheetsByType"] = perType;
+    json["sprites"] = sprites;
+    json["firstId"] =
+        sheets.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(sheets.front().firstId);
+    json["lastId"] =
+        sheets.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(sheets.back().lastId);
+    // Each gap as [first, last].
+    json["gaps"] = gaps;
+    json["problems"] = problems;
+    context.printJson(json);
   } else {
     context.print("catalog: " + catalog.path());
     std::string byType;
@@ -131,7 +121,9 @@ int runAssetsInfo(TCliContext& context, const std::vector<std::string>& operands
     }
     context.print("sheets: " + std::to_string(sheets.size()) + " (" + byType + ")");
     context.print("sprites: " + std::to_string(sprites));
-    context.print("IDs: " + (sheets.empty() ? std::string("none") : first + "-" + last));
+    context.print("IDs: " + (sheets.empty() ? std::string("none")
+                                            : std::to_string(sheets.front().firstId) + "-" +
+                                                  std::to_string(sheets.back().lastId)));
     std::int64_t missing = 0;
     for (const auto& [from, to] : gaps) missing += to - from + 1;
     context.print("gaps: " + std::to_string(gaps.size()) + " (" + std::to_string(missing) +

@@ -1,12 +1,13 @@
 #include <exception>
 #include <filesystem>
+
+#include <nlohmann/json.hpp>
 #include "core/saveRules.h"
 #include "platform/platform.h"
 
 #include "assets/assetImport.h"
 #include "cli/AssetsCli.h"
 #include "cli/Commands.h"
-#include "cli/Json.h"
 #include "cli/SpriteIo.h"
 #include "core/spriteDocument.h"
 #include "fileio/AtomicFile.h"
@@ -23,7 +24,7 @@ bool targetFile(TCliContext& context, const std::string& input, TOpenedFile& ope
   if (!version) return openSpriteFile(context, input, opened);
   const TVersionInfo* const info = context.versionNamed(*version);
   if (!info) {
-    context.usageError("no version \"" + *version + "\" in the catalog");
+    context.error({}, noVersionReason(*version));
     return false;
   }
   opened.path = input;
@@ -113,10 +114,14 @@ int runAssetsToSpr(TCliContext& context, const std::vector<std::string>& operand
   const std::int32_t first = imported.map.front().second.front();
   const std::int32_t last = imported.map.back().second.back();
   if (arguments.has("json")) {
-    context.print("{\"file\":" + jsonString(out) + ",\"assetSprites\":" +
-                  std::to_string(ids.size()) + ",\"sprites\":" + std::to_string(imported.sprites) +
-                  ",\"firstId\":" + std::to_string(first) + ",\"lastId\":" + std::to_string(last) +
-                  ",\"map\":" + jsonString(mapPath) + "}");
+    nlohmann::ordered_json json;
+    json["file"] = out;
+    json["assetSprites"] = ids.size();
+    json["sprites"] = imported.sprites;
+    json["firstId"] = first;
+    json["lastId"] = last;
+    json["map"] = mapPath;
+    context.printJson(json);
   } else {
     context.print(out + ": " + std::to_string(ids.size()) + " asset sprites added as " +
                   std::to_string(imported.sprites) + " sprites, IDs " + std::to_string(first) +

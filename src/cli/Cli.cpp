@@ -1,8 +1,10 @@
 #include "cli/Cli.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 
 #ifndef TESS_VERSION
@@ -31,6 +33,8 @@ constexpr const char* kUsage =
     "                                     out transparent ones unless --keep-empty)\n"
     "  diff A B [--json]                  sprites changed, added and removed\n"
     "  duplicates FILE [--json]           groups of sprites with equal images\n"
+    "  versions [--json]                  the catalog's versions, as --client and --to\n"
+    "                                     name them: signature, count width and alpha\n"
     "  assets info DIR [--json]           a newer client's sheets, IDs, gaps and problems\n"
     "  assets export DIR OUT [--ids LIST] [--force]\n"
     "                                     ID.png for each of its sprites, at its own size\n"
@@ -70,71 +74,48 @@ std::vector<TSubcommand> subcommands() {
       {"import", runImport, {{"out"}, {"sheet", "force", "fit", "keep-empty"}}},
       {"diff", runDiff, {{}, {"json"}}},
       {"duplicates", runDuplicates, {{}, {"json"}}},
+      {"versions", runVersions, {{}, {"json"}}},
       {"assets", runAssets, {{"ids", "out", "map", "new"}, {"json", "force"}}},
       {"spr", runSpr, {{"ids", "type", "first-id"}, {"json"}}},
       {"recover", runRecover, {{"folder"}, {"json", "new-file", "force"}}},
   };
 }
 
-// The common options with a value; the subcommand's name is the first word that is neither
-// an option nor such a value.
-bool takesValue(const std::string& word) { return word == "--client" || word == "--config"; }
-
 }  // namespace
 
 int runCli(const std::vector<std::string>& words, std::FILE* out, std::FILE* err) {
-  std::size_t commandAt = words.size();
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (words[i] == "--") break;
-    if (words[i] == "--help") {
-      std::fputs(kUsage, out);
-      return kExitOk;
-    }
-    if (words[i] == "--version") {
-      std::fprintf(out, "tessaline-cli %s\n", TESS_VERSION);
-      return kExitOk;
-    }
+  const std::vector<TSubcommand> table = subcommands();
+  std::vector<TCommandSpec> specs;
+  specs.reserve(table.size());
+  for (const TSubcommand& subcommand : table)
+    specs.push_back({subcommand.name, subcommand.options});
+  TCommandLine line;
+  std::string reason;
+  const bool parsed = parseCommandLine(words, specs, line, reason);
+  if (line.request == TCommandLine::TRequest::Help) {
+    std::fputs(kUsage, out);
+    return kExitOk;
   }
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (takesValue(words[i])) {
-      ++i;
-      continue;
-    }
-    if (words[i].rfind("-", 0) == 0) continue;
-    commandAt = i;
-    break;
+  if (line.request == TCommandLine::TRequest::Version) {
+    std::fprintf(out, "tessaline-cli %s\n", TESS_VERSION);
+    return kExitOk;
   }
-  TArguments dummy;
-  const TCliContext reporter(dummy, out, err);
-  if (commandAt == words.size()) {
-    reporter.usageError("no command given");
+  TCliContext context(line.arguments, out, err);
+  if (!parsed) {
+    context.usageError(reason);
     return kExitTrouble;
   }
-  const std::string& name = words[commandAt];
-  for (TSubcommand& subcommand : subcommands()) {
-    if (name != subcommand.name) continue;
-    subcommand.options.valued.insert({"client", "config"});
-    subcommand.options.flags.insert({"quiet", "help", "version"});
-    std::vector<std::string> rest = words;
-    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(commandAt));
-    TArguments arguments;
-    std::string reason;
-    if (!parseArguments(rest, subcommand.options, arguments, reason)) {
-      reporter.usageError(name + ": " + reason);
-      return kExitTrouble;
-    }
-    TCliContext context(arguments, out, err);
-    try {
-      if (!context.loadCatalog()) return kExitTrouble;
-      return subcommand.run(context);
-    } catch (const std::bad_alloc&) {
-      context.error({}, "out of memory");
-    } catch (const std::exception& error) {
-      context.error({}, error.what());
-    }
-    return kExitTrouble;
+  const auto subcommand = std::find_if(table.begin(), table.end(), [&](const TSubcommand& entry) {
+    return line.command == entry.name;
+  });
+  try {
+    if (!context.loadCatalog()) return kExitTrouble;
+    return subcommand->run(context);
+  } catch (const std::bad_alloc&) {
+    context.error({}, "out of memory");
+  } catch (const std::exception& error) {
+    context.error({}, error.what());
   }
-  reporter.usageError("unknown command \"" + name + "\"");
   return kExitTrouble;
 }
 

@@ -1,7 +1,8 @@
 #include "cli/CliActions.h"
 
 #include <algorithm>
-#include <array>
+
+#include "cli/CommandLine.h"
 
 namespace tess::cli {
 
@@ -14,10 +15,7 @@ int runAction(TCliContext& context, const char* subcommand, const std::vector<TA
   for (const TAction& action : actions) {
     if (operands[0] != action.name) continue;
     for (const auto& [name, value] : context.arguments().options) {
-      static const std::array<const char*, 5> kCommon = {"client", "config", "quiet", "help",
-                                                         "version"};
-      const bool common = std::find(kCommon.begin(), kCommon.end(), name) != kCommon.end();
-      if (!common &&
+      if (!isCommonOption(name) &&
           std::find(action.options.begin(), action.options.end(), name) == action.options.end()) {
         context.usageError(std::string(subcommand) + " " + action.name + " does not take --" +
                            name);

@@ -11,53 +11,6 @@ std::optional<std::string> TArguments::value(const std::string& name) const {
   return found->second;
 }
 
-bool parseArguments(const std::vector<std::string>& words, const TOptionTable& table,
-                    TArguments& arguments, std::string& error) {
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    if (optionsEnded || word.size() < 2 || word.compare(0, 2, "--") != 0) {
-      // A lone "-" is an operand; short options are not offered, so "-x" is a mistake.
-      if (!optionsEnded && word.size() > 1 && word[0] == '-') {
-        error = "unknown option " + word;
-        return false;
-      }
-      arguments.operands.push_back(word);
-      continue;
-    }
-    if (word == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    const std::size_t equals = word.find('=');
-    const std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
-    std::string value;
-    if (table.valued.count(name) != 0) {
-      if (equals != std::string::npos) {
-        value = word.substr(equals + 1);
-      } else if (i + 1 < words.size()) {
-        value = words[++i];
-      } else {
-        error = "option --" + name + " needs a value";
-        return false;
-      }
-    } else if (table.flags.count(name) != 0) {
-      if (equals != std::string::npos) {
-        error = "option --" + name + " takes no value";
-        return false;
-      }
-    } else {
-      error = "unknown option --" + name;
-      return false;
-    }
-    if (!arguments.options.emplace(name, value).second) {
-      error = "option --" + name + " given twice";
-      return false;
-    }
-  }
-  return true;
-}
-
 std::optional<std::int64_t> parseNumber(std::string_view text, std::int64_t minimum,
                                         std::int64_t maximum) {
   if (text.empty() || text.size() > 18) return std::nullopt;

@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tess::cli {
 
-// The words of a command line after the program name, sorted into options and operands.
+// What a command line gives a subcommand: its operands in order, and the options given, the
+// common ones among them.
 struct TArguments {
   std::vector<std::string> operands;
   // Options as given without their leading "--"; a flag maps to an empty value.
@@ -19,17 +19,6 @@ struct TArguments {
   bool has(const std::string& name) const { return options.count(name) != 0; }
   std::optional<std::string> value(const std::string& name) const;
 };
-
-// Which options a subcommand takes: those with a value ("--to 8.60" or "--to=8.60") and flags.
-struct TOptionTable {
-  std::set<std::string> valued;
-  std::set<std::string> flags;
-};
-
-// Options may stand anywhere; "--" ends them. False, with `error` saying why, for an unknown
-// option, a missing value, a value given to a flag or an option given twice.
-[[nodiscard]] bool parseArguments(const std::vector<std::string>& words, const TOptionTable& table,
-                                  TArguments& arguments, std::string& error);
 
 // A set of sprite IDs written as IDs and ranges: "1-100,250,300-". An open range runs to the last
 // sprite, whatever that turns out to be.

@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "cli/SpriteIo.h"
 #include "core/editorCore.h"
@@ -52,13 +55,12 @@ TCliContext::TCliContext(const TArguments& arguments, std::FILE* out, std::FILE*
     : FArguments(arguments), FOut(out), FErr(err), FQuiet(arguments.has("quiet")) {}
 
 bool TCliContext::loadCatalog() {
-  const std::string path =
-      FArguments.value("config").value_or(executableDirectory() + "config.ini");
+  FCatalogPath = FArguments.value("config").value_or(executableDirectory() + "config.ini");
   std::string reason;
   std::vector<TVersionInfo> versions;
-  if (!readVersionCatalog(path, versions, &reason)) {
-    const std::string missing = unreadableReason(path);
-    error(path, "cannot read the version catalog: " + (missing.empty() ? reason : missing));
+  if (!readVersionCatalog(FCatalogPath, versions, &reason)) {
+    const std::string missing = unreadableReason(FCatalogPath);
+    error(FCatalogPath, "cannot read the version catalog: " + (missing.empty() ? reason : missing));
     return false;
   }
   FVersions = std::move(versions);
@@ -110,13 +112,21 @@ void TCliContext::print(const std::string& line) const {
   std::fputc('\n', FOut);
 }
 
+std::string noVersionReason(const std::string& name) {
+  return "no version \"" + name + "\" in the catalog (see tessaline-cli versions)";
+}
+
+void TCliContext::printJson(const nlohmann::ordered_json& value) const {
+  print(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
 bool resolveReadAs(TCliContext& context, const std::string& path, TReadAs& readAs,
                    std::string& reason) {
   const std::string client = context.arguments().value("client").value_or("auto");
   if (client != "auto") {
     const std::optional<TVersionInfo> version = context.resolveVersion(client);
     if (!version) {
-      reason = "no version \"" + client + "\" in the catalog";
+      reason = noVersionReason(client);
       return false;
     }
     readAs.version = *version;
@@ -170,7 +180,12 @@ bool openSpriteFile(TCliContext& context, const std::string& path, TOpenedFile& 
   if (!loaded) {
     std::string message = opened.file->errorString();
     if (message.empty()) message = context.host().takeMessage();
-    context.error(path, message.empty() ? "cannot read the sprite file" : message);
+    if (message.empty()) message = "cannot read the sprite file";
+    if (const std::string hint = clientHint(context, path, opened.layout); !hint.empty()) {
+      const bool ended = std::string_view(".!?").find(message.back()) != std::string_view::npos;
+      message += (ended ? " " : ". ") + hint;
+    }
+    context.error(path, message);
     return false;
   }
   opened.signature = opened.file->signature;
@@ -251,6 +266,19 @@ std::string inFolder(const std::string& folder, const std::string& name) {
 bool sameFile(const std::string& a, const std::string& b) noexcept {
   std::error_code error;
   return fs::equivalent(platform::pathFromUtf8(a), platform::pathFromUtf8(b), error) && !error;
+}
+
+std::string clientHint(const TCliContext& context, const std::string& path, TSprLayout failed) {
+  const std::string client = context.arguments().value("client").value_or("auto");
+  if (client == "auto") return {};
+  const std::optional<TVersionInfo> other = versionThatReads(path, context.versions(), failed);
+  if (!other) return {};
+  // A version the catalog names, or a layout variant of one, can be named; a file whose
+  // signature no entry has is read in its layout by auto detection.
+  const bool named = !catalogNameOf(*other, context.versions()).empty();
+  return readsAsHint(*other, context.versions()) + ". " +
+         (named ? "Choose that version with --client \"" + other->name + "\"."
+                : std::string("Read it with --client auto."));
 }
 
 }  // namespace tess::cli

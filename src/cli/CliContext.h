@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "cli/CliArgs.h"
 #include "cli/ConsoleHost.h"
 #include "core/versionCatalog.h"
@@ -31,6 +33,8 @@ class TCliContext {
   // reporting why) when it cannot be read.
   [[nodiscard]] bool loadCatalog();
   const std::vector<TVersionInfo>& versions() const noexcept { return FVersions; }
+  // The path the catalog was read from.
+  const std::string& catalogPath() const noexcept { return FCatalogPath; }
   // The catalog entry called `name`, or nullptr.
   const TVersionInfo* versionNamed(const std::string& name) const noexcept;
   // The first catalog entry with `signature`, or nullptr, as "Auto detect" chooses.
@@ -44,6 +48,9 @@ class TCliContext {
   void usageError(const std::string& reason) const;
   // Results go to standard output, unless --quiet.
   void print(const std::string& line) const;
+  // A JSON answer: one line, keys in the order they were added. Text that is not UTF-8 is
+  // replaced, so that a reader always gets valid JSON.
+  void printJson(const nlohmann::ordered_json& value) const;
   // Something the user should know that is no error ("note: ..."), on standard error, unless
   // --quiet.
   void note(const std::string& file, const std::string& text) const;
@@ -59,8 +66,13 @@ class TCliContext {
   std::FILE* FErr;
   bool FQuiet;
   TConsoleHost FHost;
+  std::string FCatalogPath;
   std::vector<TVersionInfo> FVersions;
 };
+
+// Why a version name is refused: no catalog entry, nor a layout variant of one, is called that.
+// It points at the subcommand that lists them.
+[[nodiscard]] std::string noVersionReason(const std::string& name);
 
 // A sprite file read for a subcommand, with what was learnt about it on the way.
 struct TOpenedFile {
@@ -88,6 +100,12 @@ struct TReadAs {
 // Reads `path` as --client says. False (after reporting the file and the reason) when it cannot.
 [[nodiscard]] bool openSpriteFile(TCliContext& context, const std::string& path,
                                   TOpenedFile& opened);
+
+// When --client names a version that does not read `path` as `failed`, its layout: the editor's
+// hint of the version that does, and how to choose it. Empty when --client is auto or no other
+// version reads the file.
+[[nodiscard]] std::string clientHint(const TCliContext& context, const std::string& path,
+                                     TSprLayout failed);
 
 // Why `path` cannot be read as a file ("no such file", "is a folder, not a file", or what the
 // system says), or empty when it looks readable.

@@ -19,5 +19,7 @@ namespace tess::cli {
 // "recover list|apply|discard": the unsaved work editors that ended without saving left in their
 // recovery journals.
 [[nodiscard]] int runRecover(TCliContext& context);
+// "versions": the catalog, as the editor reads it.
+[[nodiscard]] int runVersions(TCliContext& context);
 
 }  // namespace tess::cli

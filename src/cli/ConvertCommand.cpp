@@ -21,7 +21,7 @@ int runConvert(TCliContext& context) {
   const std::string& out = operands[1];
   const std::optional<TVersionInfo> target = context.resolveVersion(*to);
   if (!target) {
-    context.usageError("no version \"" + *to + "\" in the catalog");
+    context.error({}, noVersionReason(*to));
     return kExitTrouble;
   }
   if (sameFile(in, out)) {

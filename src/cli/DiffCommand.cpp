@@ -1,8 +1,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/Commands.h"
-#include "cli/Json.h"
 #include "core/spriteAnalysis.h"
 #include "core/versionDetect.h"
 
@@ -53,10 +54,13 @@ int runDiff(TCliContext& context) {
   }
 
   if (context.arguments().has("json")) {
-    context.print("{\"changed\":" + jsonArray(changed) + ",\"added\":" + jsonArray(added) +
-                  ",\"removed\":" + jsonArray(removed) +
-                  ",\"sameSignature\":" + (sameSignature ? "true" : "false") +
-                  ",\"sameLayout\":" + (sameLayout ? "true" : "false") + "}");
+    nlohmann::ordered_json json;
+    json["changed"] = changed;
+    json["added"] = added;
+    json["removed"] = removed;
+    json["sameSignature"] = sameSignature;
+    json["sameLayout"] = sameLayout;
+    context.printJson(json);
   } else if (!differ) {
     context.print("no differences");
   } else {

@@ -1,7 +1,8 @@
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/Commands.h"
-#include "cli/Json.h"
 #include "core/spriteAnalysis.h"
 
 namespace tess::cli {
@@ -17,12 +18,9 @@ int runDuplicates(TCliContext& context) {
   const TDuplicateGroups groups = findDuplicates(opened.file->Sprites);
 
   if (context.arguments().has("json")) {
-    std::string json = "{\"groups\":[";
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-      if (i != 0) json += ',';
-      json += jsonArray(groups[i]);
-    }
-    context.print(json + "]}");
+    nlohmann::ordered_json json;
+    json["groups"] = groups;
+    context.printJson(json);
   } else if (groups.empty()) {
     context.print("no duplicates");
   } else {

@@ -1,7 +1,8 @@
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/Commands.h"
-#include "cli/Json.h"
 #include "core/versionDetect.h"
 
 namespace tess::cli {
@@ -23,15 +24,19 @@ int runInfo(TCliContext& context) {
   // The config.ini section the version is, or is a layout variant of.
   const std::string catalogName =
       opened.version ? catalogNameOf(*opened.version, context.versions()) : std::string();
-  const std::string sprites = std::to_string(opened.file->Sprites.size());
+  const std::size_t sprites = opened.file->Sprites.size();
   if (context.arguments().has("json")) {
-    context.print("{\"signature\":" + jsonString(signatureHex(opened.signature)) +
-                  ",\"version\":" + jsonString(version) + ",\"catalogVersion\":" +
-                  (catalogName.empty() ? std::string("null") : jsonString(catalogName)) +
-                  ",\"countBits\":" + std::to_string(opened.layout.countBits()) +
-                  ",\"alpha\":" + (opened.layout.alpha ? "true" : "false") +
-                  ",\"sprites\":" + sprites + ",\"empty\":" + std::to_string(empty) +
-                  ",\"bytes\":" + std::to_string(opened.bytes) + "}");
+    nlohmann::ordered_json json;
+    json["signature"] = signatureHex(opened.signature);
+    json["version"] = version;
+    json["catalogVersion"] =
+        catalogName.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(catalogName);
+    json["countBits"] = opened.layout.countBits();
+    json["alpha"] = opened.layout.alpha;
+    json["sprites"] = sprites;
+    json["empty"] = empty;
+    json["bytes"] = opened.bytes;
+    context.printJson(json);
     return kExitOk;
   }
   context.print("signature: " + signatureHex(opened.signature));
@@ -41,7 +46,7 @@ int runInfo(TCliContext& context) {
   }
   context.print("count width: " + std::to_string(opened.layout.countBits()) + " bits");
   context.print(std::string("alpha: ") + (opened.layout.alpha ? "yes" : "no"));
-  context.print("sprites: " + sprites);
+  context.print("sprites: " + std::to_string(sprites));
   context.print("empty: " + std::to_string(empty));
   context.print("bytes: " + std::to_string(opened.bytes));
   return kExitOk;

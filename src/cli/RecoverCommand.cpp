@@ -29,11 +29,6 @@ namespace fs = std::filesystem;
 namespace rec = recovery;
 using Json = nlohmann::ordered_json;
 
-// JSON as the tool prints it: on one line, and a name that is not UTF-8 is never a failure.
-std::string jsonText(const Json& json) {
-  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 Json utcTimeJson(const std::optional<std::time_t>& time) {
   if (!time) return nullptr;
   const std::tm* const utc = std::gmtime(&*time);
@@ -169,7 +164,7 @@ int runRecoverList(TCliContext& context, const std::vector<std::string>& operand
     Json json;
     json["folder"] = folder;
     json["journals"] = std::move(journals);
-    context.print(jsonText(json));
+    context.printJson(json);
     return kExitOk;
   }
   if (offers.empty()) {

@@ -1,11 +1,12 @@
 #include <filesystem>
+
+#include <nlohmann/json.hpp>
 #include "platform/platform.h"
 
 #include "assets/assetImport.h"
 #include "assets/sheetWriter.h"
 #include "cli/AssetsCli.h"
 #include "cli/Commands.h"
-#include "cli/Json.h"
 
 namespace tess::cli {
 
@@ -86,15 +87,14 @@ int runSprToAssets(TCliContext& context, const std::vector<std::string>& operand
     return kExitTrouble;
   }
   if (arguments.has("json")) {
-    std::string files;
-    for (const assets::TSheetEntry& sheet : written.sheets) {
-      if (!files.empty()) files += ',';
-      files += jsonString(sheet.file);
-    }
-    context.print("{\"catalog\":" + jsonString(catalog.path()) +
-                  ",\"sprites\":" + std::to_string(sprites.size()) +
-                  ",\"firstId\":" + std::to_string(written.firstId) +
-                  ",\"lastId\":" + std::to_string(written.lastId) + ",\"sheets\":[" + files + "]}");
+    nlohmann::ordered_json json;
+    json["catalog"] = catalog.path();
+    json["sprites"] = sprites.size();
+    json["firstId"] = written.firstId;
+    json["lastId"] = written.lastId;
+    json["sheets"] = nlohmann::ordered_json::array();
+    for (const assets::TSheetEntry& sheet : written.sheets) json["sheets"].push_back(sheet.file);
+    context.printJson(json);
   } else {
     context.print(catalog.path() + ": " + std::to_string(sprites.size()) + " sprites in " +
                   std::to_string(written.sheets.size()) + " new sheets of type " +

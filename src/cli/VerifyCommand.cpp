@@ -69,6 +69,10 @@ int runVerify(TCliContext& context) {
   }
   context.print(path + ": " + std::to_string(problems) +
                 (problems == 1 ? " problem" : " problems"));
+  // Problems all over may only mean that --client named the wrong version.
+  if (const std::string hint = clientHint(context, path, layout); !hint.empty()) {
+    context.note(path, hint);
+  }
   return kExitNegative;
 }
 

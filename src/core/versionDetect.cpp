@@ -267,4 +267,11 @@ std::string describeLayout(TSprLayout layout) {
          (layout.alpha ? "with alpha" : "without alpha");
 }
 
+std::string readsAsHint(const TVersionInfo& other, const std::vector<TVersionInfo>& versions) {
+  const std::string catalogName = catalogNameOf(other, versions);
+  const bool variant = !catalogName.empty() && catalogName != other.name;
+  return "This file reads as " + other.name +
+         (variant ? std::string() : " (" + describeLayout(layoutOf(other)) + ")");
+}
+
 }  // namespace tess

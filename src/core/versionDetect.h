@@ -79,5 +79,10 @@ std::string layoutTag(TSprLayout layout);
 std::string catalogNameOf(const TVersionInfo& version, const std::vector<TVersionInfo>& versions);
 // The layout in words, for messages: "32-bit counts, with alpha", "16-bit counts, without alpha".
 std::string describeLayout(TSprLayout layout);
+// The hint after a version that did not read a file, naming `other`, the one that does
+// (versionThatReads): "This file reads as 10.98 (32-bit counts, without alpha)", or with a layout
+// variant's name alone, which says its layout already: "This file reads as 10.98 (32-bit,
+// alpha)". The editor and the command-line tool each add how to choose it.
+std::string readsAsHint(const TVersionInfo& other, const std::vector<TVersionInfo>& versions);
 
 }  // namespace tess

@@ -206,6 +206,128 @@ TEST_F(CliTest, ClientNamesTheVersionToReadAs) {
   EXPECT_NE(unknown.err.find("no version \"9.99\""), std::string::npos) << unknown.err;
 }
 
+// ----- JSON answers
+
+// Scripts read the answers as the README shows them: one compact line, keys in this order, text
+// escaped as JSON wants it.
+TEST_F(CliTest, JsonAnswersAreOneLineWithTheirKeysInOrder) {
+  const std::string a = makeFile("a.spr", kVersions[0], {1, 0, 1, 2});
+  const std::string b = makeFile("b.spr", kVersions[0], {1, 2});
+  EXPECT_EQ(run({"info", "--json", a}).out,
+            "{\"signature\":\"41B9EA86\",\"version\":\"7.40\",\"catalogVersion\":\"7.40\","
+            "\"countBits\":16,\"alpha\":false,\"sprites\":4,\"empty\":1,\"bytes\":" +
+                std::to_string(fs::file_size(a)) + "}\n");
+  EXPECT_EQ(run({"diff", "--json", a, b}).out,
+            "{\"changed\":[2],\"added\":[],\"removed\":[3,4],\"sameSignature\":true,"
+            "\"sameLayout\":true}\n");
+  EXPECT_EQ(run({"duplicates", "--json", a}).out, "{\"groups\":[[1,3]]}\n");
+  EXPECT_EQ(run({"duplicates", "--json", b}).out, "{\"groups\":[]}\n");
+
+  // A folder not made yet holds no journals; its name comes back as it was given.
+  const std::string folder = dir.file("a \"quoted\"\tname");
+  std::string escaped;
+  for (const char c : folder) {
+    escaped += c == '\\' ? "\\\\" : c == '"' ? "\\\"" : c == '\t' ? "\\t" : std::string(1, c);
+  }
+  const CliResult listed = run({"recover", "list", "--json", "--folder", folder});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "{\"folder\":\"" + escaped + "\",\"journals\":[]}\n");
+}
+
+// A version that does not read the file is told the one that does, in the editor's words, and
+// how to name it.
+TEST_F(CliTest, AWrongClientIsToldTheVersionThatReadsTheFile) {
+  const struct {
+    const char* name;
+    LayoutVersion file;
+    const char* client;
+    std::string hint;
+  } cases[] = {
+      {"an entry", kVersions[0], "10.98",
+       "This file reads as 7.40 (16-bit counts, without alpha). Choose that version with "
+       "--client \"7.40\"."},
+      {"an entry with alpha", kVersions[2], "7.40",
+       "This file reads as A16 (16-bit counts, with alpha). Choose that version with "
+       "--client \"A16\"."},
+      {"a variant",
+       {"?", kVersions[1].signature, {true, true}},
+       "10.98",
+       "This file reads as 10.98 (32-bit, alpha). Choose that version with "
+       "--client \"10.98 (32-bit, alpha)\"."},
+      {"a stranger",
+       {"?", 0x12345678u, {true, true}},
+       "7.40",
+       "This file reads as Unknown (12345678) (32-bit counts, with alpha). Read it with "
+       "--client auto."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = makeFile("wrong.spr", c.file, {1, 0, 2, 3, 4, 5, 6, 7, 8});
+    for (const std::string command : {"info", "duplicates"}) {
+      const CliResult wrong = run({command, "--client", c.client, path});
+      EXPECT_EQ(wrong.status, 2);
+      EXPECT_EQ(wrong.out, "");
+      EXPECT_TRUE(wrong.err.starts_with("tessaline-cli: " + path + ": ")) << wrong.err;
+      EXPECT_TRUE(wrong.err.ends_with(". " + c.hint + "\n")) << wrong.err;
+      EXPECT_EQ(std::count(wrong.err.begin(), wrong.err.end(), '\n'), 1) << wrong.err;
+    }
+    // verify lists what the wrong version makes of the records, then the hint.
+    const CliResult verify = run({"verify", "--client", c.client, path});
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_EQ(verify.err, "tessaline-cli: " + path + ": note: " + c.hint + "\n");
+    // Following the hint reads the file.
+    const std::string named = c.hint.substr(c.hint.find("--client ") + 9);
+    const std::string client =
+        named.front() == '"' ? named.substr(1, named.size() - 3) : std::string("auto");
+    EXPECT_EQ(run({"info", "--client", client, path}).status, 0) << client;
+  }
+  // Auto detection, and a version that reads the file, give no hint.
+  const std::string garbage = dir.file("garbage.spr");
+  writeText(garbage, "not a sprite file at all, just some text that is long enough");
+  EXPECT_EQ(run({"info", garbage}).err.find("reads as"), std::string::npos);
+  const std::string plain = makeFile("plain.spr", kVersions[0], {1, 2});
+  EXPECT_EQ(run({"verify", "--client", "7.40", plain}).err, "");
+}
+
+TEST_F(CliTest, VersionsListsTheCatalogAndAnUnknownVersionPointsAtIt) {
+  const CliResult text = run({"versions"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, "catalog: " + dir.file("config.ini") +
+                          "\n"
+                          "7.40   41B9EA86  16-bit counts, without alpha\n"
+                          "10.98  57BBD603  32-bit counts, without alpha\n"
+                          "A16    A1A1A116  16-bit counts, with alpha\n"
+                          "A32    A1A1A132  32-bit counts, with alpha\n");
+  const CliResult json = run({"versions", "--json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  const Json object = Json::parse(json.out);
+  EXPECT_EQ(object["catalog"].text, dir.file("config.ini"));
+  const std::vector<Json>& listed = object["versions"].items;
+  ASSERT_EQ(listed.size(), kVersions.size());
+  for (std::size_t i = 0; i < kVersions.size(); ++i) {
+    SCOPED_TRACE(kVersions[i].name);
+    char signature[9];
+    std::snprintf(signature, sizeof signature, "%08X", kVersions[i].signature);
+    EXPECT_EQ(listed[i]["version"].text, kVersions[i].name);
+    EXPECT_EQ(listed[i]["signature"].text, signature);
+    EXPECT_EQ(listed[i]["countBits"].number,
+              static_cast<long long>(kVersions[i].layout.countBits()));
+    EXPECT_EQ(listed[i]["alpha"].boolean, kVersions[i].layout.alpha);
+  }
+  EXPECT_EQ(run({"versions", "extra"}).status, 2);
+  EXPECT_NE(run({"--help"}).out.find("\n  versions [--json]"), std::string::npos);
+
+  // Wherever a version is named, one the catalog lacks points at the list.
+  const std::string path = makeFile("v.spr", kVersions[0], {1});
+  const std::string unknown = "no version \"9.99\" in the catalog (see tessaline-cli versions)\n";
+  EXPECT_EQ(run({"info", "--client", "9.99", path}).err, "tessaline-cli: " + path + ": " + unknown);
+  EXPECT_EQ(run({"convert", path, dir.file("o.spr"), "--to", "9.99"}).err,
+            "tessaline-cli: " + unknown);
+  const CliResult bad = run({"convert", path, dir.file("o.spr"), "--to", "9.99"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");
+}
+
 // ----- trouble common to all subcommands
 
 TEST_F(CliTest, MissingMalformedAndFolderInputsAreTroubleNamedOnOneLine) {

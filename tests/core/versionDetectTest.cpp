@@ -216,6 +216,14 @@ TEST(VersionWords, NamesAndLayoutsInWords) {
   EXPECT_EQ(catalogNameOf(catalog[0], catalog), "10.98");
   EXPECT_EQ(catalogNameOf(unknownVersion(kOther, {true, true}), catalog), "");
   EXPECT_EQ(describeLayout({false, false}), "16-bit counts, without alpha");
+  // The hint after a failed open: an entry and a stranger with their layouts in words, a
+  // variant by its name alone.
+  EXPECT_EQ(readsAsHint(catalog[0], catalog),
+            "This file reads as 10.98 (32-bit counts, without alpha)");
+  EXPECT_EQ(readsAsHint(variant, catalog), "This file reads as 10.98 (16-bit, alpha)");
+  EXPECT_EQ(
+      readsAsHint(unknownVersion(kOther, {true, true}), catalog),
+      "This file reads as Unknown (" + signatureHex(kOther) + ") (32-bit counts, with alpha)");
 }
 
 // The editor core opens and saves a version's files in its layout.
