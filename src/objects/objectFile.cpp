@@ -276,7 +276,9 @@ bool walkFile(std::span<const std::uint8_t> bytes, const TObjectLayout& layout,
   }
   if (in.pos != bytes.size()) {
     error.offset = in.pos;
-    error.reason = std::to_string(bytes.size() - in.pos) + " bytes follow the last object";
+    const std::size_t extra = bytes.size() - in.pos;
+    error.reason = std::to_string(extra) + (extra == 1 ? " byte follows" : " bytes follow") +
+                   " the last object";
     return false;
   }
   return true;
