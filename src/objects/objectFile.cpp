@@ -25,6 +25,10 @@ void putU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   putU16(out, value >> 16);
 }
 
+std::string bytesText(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 // The smallest an object can be: the end of its property list and a block of sizes only (an
 // outfit with frame groups: a group count of 0).
 std::size_t smallestObject(const TObjectLayout& layout, TObjectCategory category) noexcept {
@@ -240,22 +244,14 @@ bool walkFile(std::span<const std::uint8_t> bytes, const TObjectLayout& layout,
     return false;
   }
   const TObjectHeader header = headerOf(bytes.data());
-  // The counts must fit the file before anything is set aside for them.
+  // Room is set aside for the objects only when the file can hold as many as the header counts.
   std::uint64_t smallest = 0;
   for (const TObjectCategory category : kObjectCategories) {
     smallest += std::uint64_t{header.count(category)} * smallestObject(layout, category);
   }
   const std::size_t body = bytes.size() - kObjectHeaderBytes;
-  if (smallest > body) {
-    error.offset = 4;
-    error.reason = "the header counts " + std::to_string(header.objects()) + " objects (" +
-                   std::to_string(header.items()) + " items, " + std::to_string(header.outfits) +
-                   " outfits, " + std::to_string(header.effects) + " effects, " +
-                   std::to_string(header.missiles) + " missiles), which the " +
-                   std::to_string(body) + " bytes after it cannot hold";
-    return false;
-  }
-  onHeader(header);
+  const bool fits = smallest <= body;
+  onHeader(header, fits);
   TCursor in{bytes.data(), bytes.size(), kObjectHeaderBytes};
   TWalkFailure failure;
   std::size_t index = 0;
@@ -269,6 +265,10 @@ bool walkFile(std::span<const std::uint8_t> bytes, const TObjectLayout& layout,
         error.id = firstIdOf(category) + k;
         error.offset = failure.offset;
         error.reason = failure.reason;
+        if (!fits) {
+          error.reason += " (the header counts " + std::to_string(header.objects()) +
+                          " objects, more than the " + bytesText(body) + " after it can hold)";
+        }
         return false;
       }
       onObject(start, in.pos - start, measure.textureAt - start, measure.references);
@@ -277,14 +277,18 @@ bool walkFile(std::span<const std::uint8_t> bytes, const TObjectLayout& layout,
   if (in.pos != bytes.size()) {
     error.offset = in.pos;
     const std::size_t extra = bytes.size() - in.pos;
-    error.reason = std::to_string(extra) + (extra == 1 ? " byte follows" : " bytes follow") +
-                   " the last object";
+    error.reason = bytesText(extra) + (extra == 1 ? " follows" : " follow") + " the last object";
     return false;
   }
   return true;
 }
 
 }  // namespace
+
+std::optional<TObjectHeader> objectHeaderOf(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kObjectHeaderBytes) return std::nullopt;
+  return headerOf(bytes.data());
+}
 
 std::string TObjectReadError::text() const {
   std::string where = category ? objectName(*category, id) + " at offset " : "at offset ";
@@ -471,9 +475,9 @@ bool TObjectFileReader::read(std::vector<std::uint8_t>& bytes, const TObjectLayo
   TObjectHeader header;
   const bool read = walkFile(
       bytes, layout, error,
-      [&](const TObjectHeader& fileHeader) {
+      [&](const TObjectHeader& fileHeader, bool fits) {
         header = fileHeader;
-        entries.reserve(fileHeader.objects());
+        if (fits) entries.reserve(fileHeader.objects());
       },
       [&](std::size_t start, std::size_t size, std::size_t texture, std::uint64_t count) {
         TObjectFile::TEntry entry;
@@ -503,7 +507,7 @@ bool readObjectBytes(std::vector<std::uint8_t> bytes, const TObjectLayout& layou
 bool objectBytesRead(std::span<const std::uint8_t> bytes, const TObjectLayout& layout,
                      TObjectReadError& error) {
   return walkFile(
-      bytes, layout, error, [](const TObjectHeader&) {},
+      bytes, layout, error, [](const TObjectHeader&, bool) {},
       [](std::size_t, std::size_t, std::size_t, std::uint64_t) {});
 }
 

@@ -45,6 +45,8 @@ struct TObjectHeader {
   }
 };
 inline constexpr std::size_t kObjectHeaderBytes = 12;
+// The header of a file's bytes; none when they are fewer than kObjectHeaderBytes.
+[[nodiscard]] std::optional<TObjectHeader> objectHeaderOf(std::span<const std::uint8_t> bytes);
 // Offsets within a file are 32-bit; larger files are refused (real ones are a few megabytes).
 inline constexpr std::size_t kMaxObjectFileBytes = 0x7FFFFFFF;
 

@@ -66,8 +66,8 @@ const std::vector<Hostile>& cases() {
        {1, 2, 3, 4, 5},
        "at offset 0: the file ends inside its 12-byte header, after 5 bytes"},
       {"counts the file cannot hold", k1098, file(65535, 65535, 65535, 65535, {0xFF}),
-       "at offset 4: the header counts 262041 objects (65436 items, 65535 outfits, 65535 effects, "
-       "65535 missiles), which the 1 bytes after it cannot hold"},
+       "item 100 at offset 13: the file ends inside a sprite block's sizes (the header counts "
+       "262041 objects, more than the 1 byte after it can hold)"},
       {"no 0xFF ending the property list", k772,
        file(100, 0, 0, 0, {0x0C, 0x0D, 0x0E, 0x0C, 0x0D, 0x0E, 0x0C, 0x0D}),
        "item 100 at offset 20: the file ends before its property list does"},
@@ -106,14 +106,14 @@ const std::vector<Hostile>& cases() {
       {"bytes after the last missile", k772, file(100, 0, 0, 0, concat({kItem772, {0}})),
        "at offset 23: 1 byte follows the last object"},
       {"a sprite file given as object file", k772, sprFile(),
-       "at offset 4: the header counts 10 objects (0 items, 10 outfits, 0 effects, 0 missiles), "
-       "which the 2 bytes after it cannot hold"},
+       "outfit 1 at offset 12: the file ends inside property ground (the header counts 10 "
+       "objects, more than the 2 bytes after it can hold)"},
       {"a PNG file",
        k772,
        {0x89, 'P',  'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0,
         0,    0x0D, 'I', 'H', 'D',  'R',  0,    0,    0, 32},
-       "at offset 4: the header counts 8388 objects (2474 items, 2586 outfits, 0 effects, 3328 "
-       "missiles), which the 8 bytes after it cannot hold"},
+       "item 100 at offset 12: property 0x49 is not in the 7.55-7.72 table (the header counts "
+       "8388 objects, more than the 8 bytes after it can hold)"},
   };
   return table;
 }
