@@ -59,8 +59,13 @@ bool openObjectBytes(std::vector<std::uint8_t> bytes, const std::optional<TVersi
       objects::readObjectBytesDetecting(std::move(bytes), first, result.file, result.detection);
   const objects::TObjectDetection& detection = result.detection;
   if (!read) {
-    reason = "the file reads in no layout; as " + name(detection.layout) +
-             " it comes furthest: " + detection.error.text();
+    // Too short for any layout to start on: no layout to name.
+    if (!detection.error.category && detection.error.offset < objects::kObjectHeaderBytes) {
+      reason = detection.error.reason;
+    } else {
+      reason = "the file reads in no layout; as " + name(detection.layout) +
+               " it comes furthest: " + detection.error.text();
+    }
     return false;
   }
   result.layoutName = name(detection.layout);
