@@ -239,8 +239,7 @@ bool walkFile(std::span<const std::uint8_t> bytes, const TObjectLayout& layout,
     return false;
   }
   if (bytes.size() < kObjectHeaderBytes) {
-    error.reason =
-        "the file ends inside its 12-byte header, after " + std::to_string(bytes.size()) + " bytes";
+    error.reason = "the file ends inside its 12-byte header, after " + bytesText(bytes.size());
     return false;
   }
   const TObjectHeader header = headerOf(bytes.data());
@@ -254,10 +253,9 @@ bool walkFile(std::span<const std::uint8_t> bytes, const TObjectLayout& layout,
   onHeader(header, fits);
   TCursor in{bytes.data(), bytes.size(), kObjectHeaderBytes};
   TWalkFailure failure;
-  std::size_t index = 0;
   for (const TObjectCategory category : kObjectCategories) {
     const std::uint32_t count = header.count(category);
-    for (std::uint32_t k = 0; k < count; ++k, ++index) {
+    for (std::uint32_t k = 0; k < count; ++k) {
       const std::size_t start = in.pos;
       TMeasure measure;
       if (!detail::walkObject(in, layout, category, measure, failure)) {
