@@ -333,10 +333,11 @@ int runDatVerify(TCliContext& context, const std::vector<std::string>& operands)
   const std::string& path = operands[0];
   std::optional<TVersionInfo> chosen;
   if (!clientVersion(context, chosen)) return kExitTrouble;
-  TOpenedFile sprites;
+  std::optional<TSpriteFileHead> sprites;
   if (operands.size() == 2) {
-    if (!openSpriteFile(context, operands[1], sprites)) return kExitTrouble;
-    if (!chosen) chosen = sprites.version;
+    sprites.emplace();
+    if (!readSpriteFileHead(context, operands[1], *sprites)) return kExitTrouble;
+    if (!chosen) chosen = sprites->version;
   }
   TObjectFileRead read;
   if (!readObjectFile(context, path, chosen, read)) return kExitTrouble;
@@ -348,9 +349,9 @@ int runDatVerify(TCliContext& context, const std::vector<std::string>& operands)
   };
   if (!read.opened) {
     problem(read.reason);
-  } else if (sprites.file) {
+  } else if (sprites) {
     const objects::TObjectFile& file = read.opening.file;
-    const auto count = static_cast<std::uint32_t>(sprites.file->Sprites.size());
+    const std::uint32_t count = sprites->count;
     const objects::TSpriteUsage usage(file, count);
     // The IDs beyond the sprite file, gathered per object.
     std::map<std::size_t, std::set<std::int32_t>> beyond;
@@ -362,13 +363,13 @@ int runDatVerify(TCliContext& context, const std::vector<std::string>& operands)
       problem(objects::objectName(file.categoryOf(index), file.idOf(index)) + " names " +
               (ids.size() == 1 ? "sprite " : "sprites ") +
               formatIdList(std::vector<std::int32_t>(ids.begin(), ids.end())) + ", beyond the " +
-              std::to_string(count) + " of " + sprites.path);
+              std::to_string(count) + " of " + sprites->path);
     }
     const objects::TReferenceSummary& summary = usage.summary();
     context.print(path + ": highest sprite ID " + std::to_string(summary.highestId) + ", " +
                   plural(summary.references, "reference", "references") + ", " +
                   std::to_string(usage.unusedCount()) + " of the " + std::to_string(count) +
-                  " sprites of " + sprites.path + " unused");
+                  " sprites of " + sprites->path + " unused");
   }
   if (problems == 0) {
     context.print(path + ": no problems");

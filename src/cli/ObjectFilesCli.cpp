@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace tess::cli {
 
 bool clientVersion(TCliContext& context, std::optional<TVersionInfo>& version) {
@@ -12,6 +14,65 @@ bool clientVersion(TCliContext& context, std::optional<TVersionInfo>& version) {
   if (!version) {
     context.error({}, "no version \"" + client + "\" in the catalog");
     return false;
+  }
+  return true;
+}
+
+bool readSpriteFileHead(TCliContext& context, const std::string& path, TSpriteFileHead& head) {
+  head = {};
+  head.path = path;
+  if (const std::string reason = unreadableReason(path); !reason.empty()) {
+    context.error(path, reason);
+    return false;
+  }
+  TReadAs readAs;
+  std::string reason;
+  if (!resolveReadAs(context, path, readAs, reason)) {
+    context.error(path, reason);
+    return false;
+  }
+  std::uint8_t bytes[8] = {};
+  std::size_t got = 0;
+  std::uint64_t size = 0;
+  try {
+    platform::InputFile file(path);
+    size = file.sizeHint();
+    while (got < sizeof bytes) {
+      const std::size_t n = file.read(bytes + got, sizeof bytes - got);
+      if (n == 0) break;
+      got += n;
+    }
+  } catch (const platform::FileError& error) {
+    context.error(path, error.reason());
+    return false;
+  }
+  const std::size_t tableStart = readAs.layout.tableStart();
+  if (got < tableStart) {
+    context.error(path, "the file ends inside its header");
+    return false;
+  }
+  const auto signature = static_cast<std::int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
+                                                   static_cast<std::uint32_t>(bytes[3]) << 24);
+  const std::int64_t count =
+      readAs.layout.sprite32 ? static_cast<std::int32_t>(bytes[4] | bytes[5] << 8 | bytes[6] << 16 |
+                                                         static_cast<std::uint32_t>(bytes[7]) << 24)
+                             : std::int64_t{bytes[4] | bytes[5] << 8};
+  if (count <= 0) {
+    context.error(path, "the sprite count is 0 or less (" + std::to_string(count) + ")");
+    return false;
+  }
+  if (tableStart + 4 * static_cast<std::uint64_t>(count) > size) {
+    context.error(path, "the offset table of " + std::to_string(count) +
+                            " sprites runs past the end of the file");
+    return false;
+  }
+  head.count = static_cast<std::uint32_t>(count);
+  // As openSpriteFile names it: the version read as when the signature is its own, else the
+  // catalog entry with the signature.
+  if (readAs.version && readAs.version->spriteSignature == signature) {
+    head.version = readAs.version;
+  } else if (const TVersionInfo* const match = context.versionWithSignature(signature)) {
+    head.version = *match;
   }
   return true;
 }

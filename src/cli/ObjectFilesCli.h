@@ -18,6 +18,18 @@ namespace tess::cli {
 // catalog lacks.
 [[nodiscard]] bool clientVersion(TCliContext& context, std::optional<TVersionInfo>& version);
 
+// What object files are checked against in a sprite file: how many sprites it has, and the
+// version it is read as (as openSpriteFile finds it), without reading its records.
+struct TSpriteFileHead {
+  std::string path;
+  std::uint32_t count = 0;
+  std::optional<TVersionInfo> version;
+};
+// False (after reporting it) when the file cannot be read, or its count is 0 or its offset table
+// runs past its end.
+[[nodiscard]] bool readSpriteFileHead(TCliContext& context, const std::string& path,
+                                      TSpriteFileHead& head);
+
 // An object file as the tool read it.
 struct TObjectFileRead {
   std::string path;

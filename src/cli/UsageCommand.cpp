@@ -63,9 +63,9 @@ int runUsage(TCliContext& context) {
 
   std::optional<TVersionInfo> chosen;
   if (!clientVersion(context, chosen)) return kExitTrouble;
-  TOpenedFile sprites;
-  if (!openSpriteFile(context, operands[0], sprites)) return kExitTrouble;
-  const auto count = static_cast<std::uint32_t>(sprites.file->Sprites.size());
+  TSpriteFileHead sprites;
+  if (!readSpriteFileHead(context, operands[0], sprites)) return kExitTrouble;
+  const std::uint32_t count = sprites.count;
   std::optional<std::int64_t> sprite;
   if (spriteOption) {
     sprite = parseNumber(*spriteOption, 1, INT32_MAX);

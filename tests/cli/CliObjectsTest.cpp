@@ -373,6 +373,19 @@ TEST_F(CliObjectsTest, UsageRefusals) {
   result = run({"usage", spr, k772, "--sprite", "101"});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, "tessaline-cli: " + spr + ": has 100 sprites; sprite 101 is beyond them\n");
+  // Only the sprite file's head is read, and it must hold its offset table.
+  const std::string cut = dir.file("cut.spr");
+  auto bytes = readBytes(spr);
+  bytes.resize(bytes.size() - 1);
+  writeBytes(cut, bytes);
+  result = run({"usage", cut, k772});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "tessaline-cli: " + cut +
+                            ": the offset table of 100 sprites runs past the end of the file\n");
+  result = run({"dat", "verify", k772, makeSpr("none.spr", 0x439852BE, 0, false)});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err,
+            "tessaline-cli: " + dir.file("none.spr") + ": the sprite count is 0 or less (0)\n");
   result = run({"usage", spr});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err,
