@@ -38,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(parsed[i].name == versions[i].name &&
                   parsed[i].spriteSignature == versions[i].spriteSignature &&
                   parsed[i].sprite32 == versions[i].sprite32 &&
-                  parsed[i].alpha == versions[i].alpha,
+                  parsed[i].alpha == versions[i].alpha &&
+                  parsed[i].objectLayout == versions[i].objectLayout &&
+                  parsed[i].objectSignatures == versions[i].objectSignatures,
               "file and text give the same entries");
     }
   }

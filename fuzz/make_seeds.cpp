@@ -27,6 +27,8 @@
 #include "core/versionCatalog.h"
 #include "image/PNG.h"
 #include "image/imageFile.h"
+#include "objects/objectFile.h"
+#include "objects/objectProperties.h"
 #include "recovery/TJournalReader.h"
 #include "recovery/TJournalSteps.h"
 #include "recovery/TJournalWriter.h"
@@ -42,6 +44,11 @@ void writeFile(const fs::path& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+Bytes readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void writeText(const fs::path& path, const std::string& text) {
@@ -527,6 +534,11 @@ void makeCatalogSeeds(const fs::path& folder, const fs::path& shipped) {
             "[rgba]\nSPRSignature=5A17C0DE\nsprite32=1\nalpha=1\n[plain]\nSPRSignature=1\n"
             "alpha=0\n[odd]\nSPRSignature=2\nALPHA=$100\nalpha=1\n[word]\nSPRSignature=3\n"
             "alpha=yes\n");
+  writeText(folder / "object-keys.ini",
+            "[7.72]\nSPRSignature=439852BE\nDATSignature=439D5A33\nDATFamily=7.55-7.72\n"
+            "[10.98]\nSPRSignature=57BBD603\nsprite32=1\nDATSignature=42A3, 37DF\n"
+            "DATFamily=10.00-10.98\nDATExtended=1\nDATFrameDurations=1\nDATFrameGroups=1\n");
+  writeText(folder / "refused-object-family.ini", "[a]\nSPRSignature=1\nDATFamily=7.72\n");
   writeText(folder / "refused-zero.ini", "[zero]\nSPRSignature=0000\n");
   writeText(folder / "refused-missing.ini", "[ok]\nSPRSignature=12\n[missing]\nsprite32=1\n");
 }
@@ -641,6 +653,108 @@ void makeJournalSeeds(const fs::path& folder) {
                   fs::file_size(folder / "refused-torn.journal") - 100);
 }
 
+// ---- object files ---------------------------------------------------------------------------
+
+namespace obj = tess::objects;
+
+obj::TSpriteBlock objectBlock(const obj::TObjectLayout& layout, obj::TBlockShape shape,
+                              std::uint32_t firstSprite) {
+  obj::TSpriteBlock block;
+  if (!layout.hasPatternZ()) shape.patternZ = 1;
+  if (!shape.storesExactSize()) shape.exactSize = 32;
+  block.shape = shape;
+  for (std::uint64_t i = 0; i < shape.spriteCount(); ++i) {
+    block.sprites.push_back(firstSprite + static_cast<std::uint32_t>(i));
+  }
+  if (layout.frameDurations && shape.frames > 1) {
+    obj::TAnimation animation{1, -1, -1, {}};
+    for (std::uint32_t f = 0; f < shape.frames; ++f) animation.durations.push_back({100, 200 + f});
+    block.animation = animation;
+  }
+  return block;
+}
+
+obj::TObject seedObject(const obj::TObjectLayout& layout, obj::TObjectCategory category,
+                        std::uint32_t id, std::vector<obj::TObjectProperty> properties,
+                        obj::TBlockShape shape, std::uint32_t firstSprite) {
+  obj::TObject object;
+  object.category = category;
+  object.id = id;
+  object.properties = std::move(properties);
+  object.grouped = category == obj::TObjectCategory::Outfit && layout.frameGroups;
+  object.groups.push_back({0, objectBlock(layout, shape, firstSprite)});
+  if (object.grouped) {
+    shape.frames = 2;
+    object.groups.push_back({1, objectBlock(layout, shape, firstSprite + 100)});
+  }
+  return object;
+}
+
+// A small file of `layout`: every property of its family (out of order first), a block of no
+// sprites, a wide animated block, outfits, an effect and a missile.
+Bytes objectSeed(const obj::TObjectLayout& layout) {
+  std::vector<obj::TObjectProperty> every;
+  std::uint16_t next = 1;
+  for (std::size_t p = obj::kPropertyCount; p-- > 0;) {
+    const auto info = obj::propertyIn(layout.family, static_cast<obj::TProperty>(p));
+    if (!info) continue;
+    obj::TObjectProperty property{info->property, {}, {}};
+    for (std::size_t i = 0; i < obj::payloadNumbers(info->payload); ++i)
+      property.values[i] = next++;
+    if (info->payload == obj::TPayload::Market) property.text = "ring";
+    every.push_back(property);
+  }
+  const std::uint32_t wide = layout.extended ? 70000 : 300;
+  using C = obj::TObjectCategory;
+  const std::vector<obj::TObject> objects = {
+      seedObject(layout, C::Item, 100, every, {1, 1, 32, 1, 2, 2, 1, 1}, 1),
+      seedObject(layout, C::Item, 101, {}, {0, 0, 0, 0, 0, 0, 0, 0}, 0),
+      seedObject(layout, C::Item, 102, {}, {2, 2, 64, 1, 1, 1, 2, 3}, wide),
+      seedObject(layout, C::Outfit, 1, {}, {1, 1, 32, 2, 4, 1, 1, 1}, 20),
+      seedObject(layout, C::Effect, 1, {}, {1, 1, 32, 1, 1, 1, 1, 2}, 40),
+      seedObject(layout, C::Missile, 1, {}, {1, 1, 32, 1, 3, 3, 1, 1}, 50),
+  };
+  obj::TObjectFile file;
+  std::string reason;
+  if (!obj::TObjectFile::build(0x42A3, layout, objects, file, reason)) {
+    throw std::runtime_error("object seed: " + reason);
+  }
+  return file.bytes();
+}
+
+// Each seed is the byte that chooses the layout tried first, then the file.
+void makeObjectSeeds(const fs::path& folder) {
+  const auto layouts = obj::allLayouts();
+  for (std::size_t index = 0; index < layouts.size(); ++index) {
+    const obj::TObjectLayout& layout = layouts[index];
+    const bool plain = !layout.extended && !layout.frameDurations && !layout.frameGroups;
+    const bool all = layout.extended && layout.frameDurations && layout.frameGroups;
+    if (!plain && !all && layout.family != obj::TObjectFamily::V860) continue;
+    std::string name(obj::familyName(layout.family));
+    if (layout.extended) name += "-extended";
+    if (layout.frameDurations) name += "-durations";
+    if (layout.frameGroups) name += "-groups";
+    Bytes seed{static_cast<std::uint8_t>(index)};
+    const Bytes bytes = objectSeed(layout);
+    seed.insert(seed.end(), bytes.begin(), bytes.end());
+    writeFile(folder / (name + ".dat"), seed);
+    if (all) {
+      // The same file tried first in the plain layout of the family furthest from its own:
+      // detection finds it.
+      const bool newest = layout.family == obj::TObjectFamily::V1000;
+      seed[0] = static_cast<std::uint8_t>(newest ? 0 : layouts.size() - 8);
+      writeFile(folder / ("detect-" + name + ".dat"), seed);
+    }
+  }
+  writeFile(folder / "refused-trailing.dat", [] {
+    Bytes seed{0};
+    const Bytes bytes = objectSeed(obj::allLayouts()[0]);
+    seed.insert(seed.end(), bytes.begin(), bytes.end());
+    seed.push_back(0);
+    return seed;
+  }());
+}
+
 bool readsBack(const std::string& target, const fs::path& seed) {
   const std::string path = seed.string();
   if (target == "journal") {
@@ -650,6 +764,20 @@ bool readsBack(const std::string& target, const fs::path& seed) {
     tess::fuzz::QuietHost host;
     tess::TSpriteFile file(host);
     return file.load(path, layoutNamed(seed.filename().string())) && !file.Sprites.empty();
+  }
+  if (target == "objects") {
+    const Bytes seedBytes = readFile(seed);
+    if (seedBytes.empty()) return false;
+    const auto layout = obj::allLayouts()[seedBytes[0] % obj::kObjectLayoutCount];
+    obj::TObjectFile file;
+    obj::TObjectReadError error;
+    const Bytes bytes(seedBytes.begin() + 1, seedBytes.end());
+    if (seed.filename().string().starts_with("detect-")) {
+      obj::TObjectDetection detection;
+      return !obj::objectBytesRead(bytes, layout, error) &&
+             obj::readObjectBytesDetecting(bytes, {layout}, file, detection);
+    }
+    return obj::readObjectBytes(bytes, layout, file, error);
   }
   if (target == "catalog") {
     std::vector<tess::TVersionInfo> versions;
@@ -676,7 +804,7 @@ bool readsBack(const std::string& target, const fs::path& seed) {
 int checkSeeds(const fs::path& root) {
   int wrong = 0;
   for (const char* target :
-       {"spr", "png", "bmp", "catalog", "assets_sheet", "assets_catalog", "journal"}) {
+       {"spr", "png", "bmp", "catalog", "assets_sheet", "assets_catalog", "journal", "objects"}) {
     for (const auto& entry : fs::directory_iterator(root / target)) {
       const bool refused = entry.path().filename().string().starts_with("refused-");
       if (readsBack(target, entry.path()) == refused) {
@@ -699,7 +827,7 @@ int main(int argc, char** argv) {
   try {
     const fs::path root = argv[1];
     for (const char* target :
-         {"spr", "png", "bmp", "catalog", "assets_sheet", "assets_catalog", "journal"})
+         {"spr", "png", "bmp", "catalog", "assets_sheet", "assets_catalog", "journal", "objects"})
       fs::create_directories(root / target);
     makeSpriteSeeds(root / "spr");
     makePngSeeds(root / "png");
@@ -708,6 +836,7 @@ int main(int argc, char** argv) {
     makeAssetSheetSeeds(root / "assets_sheet");
     makeAssetCatalogSeeds(root / "assets_catalog");
     makeJournalSeeds(root / "journal");
+    makeObjectSeeds(root / "objects");
     return checkSeeds(root);
   } catch (const std::exception& error) {
     std::cerr << "tess_fuzz_seeds: " << error.what() << '\n';

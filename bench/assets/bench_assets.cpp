@@ -25,6 +25,7 @@
 #include "assets/sheetFile.h"
 #include "assets/sheetImage.h"
 #include "assets/sheetWriter.h"
+#include "core/assetSprites.h"
 #include "core/spriteDocument.h"
 #include "sprite/EditorHost.h"
 #include "sprite/TSpriteFile.h"

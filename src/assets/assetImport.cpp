@@ -8,7 +8,6 @@
 #include "assets/assetTiles.h"
 #include "assets/parallelFor.h"
 #include "assets/sheetImage.h"
-#include "core/spriteEdits.h"
 #include "sprite/TSprStreamWriter.h"
 
 namespace tess::assets {
@@ -41,46 +40,24 @@ bool groupBySheet(const TAssetCatalog& catalog, std::span<const std::int64_t> id
 
 }  // namespace
 
-bool appendAssetSprites(TSpriteDocument& document, const TAssetStore& store,
-                        std::span<const std::int64_t> ids, TAssetImport& imported,
-                        std::string& reason, unsigned threads) {
+bool cutAssetSprites(const TAssetStore& store, std::span<const std::int64_t> ids,
+                     std::vector<std::vector<std::unique_ptr<TBitmap32>>>& tiles,
+                     std::string& reason, unsigned threads) {
   std::vector<SheetGroup> groups;
   if (!groupBySheet(store.catalog(), ids, groups, reason)) return false;
-  std::vector<std::vector<std::unique_ptr<TBitmap32>>> tiles(ids.size());
+  std::vector<std::vector<std::unique_ptr<TBitmap32>>> cut(ids.size());
   const auto decodeGroup = [&](std::size_t index, std::string& why) {
     const SheetGroup& group = groups[index];
     TBitmap32 sheet;
     if (!store.loadSheet(*group.sheet, sheet, why)) return false;
     for (std::size_t i = group.begin; i < group.end; ++i) {
       const int cell = static_cast<int>(ids[i] - group.sheet->firstId);
-      tiles[i] = cutIntoTiles(cellOfSheet(sheet, group.sheet->type, cell));
+      cut[i] = cutIntoTiles(cellOfSheet(sheet, group.sheet->type, cell));
     }
     return true;
   };
   if (!parallelFor(groups.size(), threads, decodeGroup, reason)) return false;
-
-  std::vector<std::unique_ptr<TSprite>> sprites;
-  TAssetImport result;
-  result.map.reserve(ids.size());
-  std::size_t total = 0;
-  for (const auto& parts : tiles) total += parts.size();
-  sprites.reserve(total);
-  for (auto& parts : tiles) {
-    for (auto& tile : parts) {
-      sprites.push_back(tile ? spriteWithImage(std::move(tile)) : std::make_unique<TSprite>());
-    }
-    parts.clear();
-  }
-  const std::int32_t first = document.appendSprites(sprites);
-  std::int32_t next = first;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    const int count = tilesPerSprite(store.catalog().sheetOf(ids[i])->type);
-    std::vector<std::int32_t> sprIds(static_cast<std::size_t>(count));
-    for (std::int32_t& id : sprIds) id = next++;
-    result.map.emplace_back(ids[i], std::move(sprIds));
-  }
-  result.sprites = total;
-  imported = std::move(result);
+  tiles = std::move(cut);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -9,11 +10,11 @@
 #include "assets/assetLayout.h"
 #include "assets/assetStore.h"
 #include "bitmap/TBitmap32.h"
-#include "core/spriteDocument.h"
 #include "sprite/TSpriteFile.h"
 
 // Moving sprites between a client's sheets and an older sprite file. This joins the assets
-// layer with the editor's document, so it is built as a library of its own above both.
+// layer with the sprite file, so it is built as a library of its own above both; appending to
+// the editor's document as one edit is the core's (core/assetSprites.h).
 
 namespace tess::assets {
 
@@ -23,16 +24,16 @@ struct TAssetImport {
   std::size_t sprites = 0;  // sprite-file sprites appended
 };
 
-// Appends the asset sprites `ids` to the document's file as one edit: each is cut into tiles
-// (cutIntoTiles order), a fully transparent tile becomes an empty sprite. The sheets involved are
-// decoded on up to `threads` threads, each once. All or nothing: false with `reason` (naming the
-// sheet's file) for an ID no sheet holds or a sheet that cannot be read, and the file unchanged.
-[[nodiscard]] bool appendAssetSprites(TSpriteDocument& document, const TAssetStore& store,
-                                      std::span<const std::int64_t> ids, TAssetImport& imported,
-                                      std::string& reason, unsigned threads = 2);
+// The asset sprites `ids` cut into tiles (cutIntoTiles order), one list per ID in the order
+// given; a fully transparent tile is nullptr. The sheets involved are decoded on up to `threads`
+// threads, each once. False with `reason` (naming the sheet's file) for an ID no sheet holds or a
+// sheet that cannot be read.
+[[nodiscard]] bool cutAssetSprites(const TAssetStore& store, std::span<const std::int64_t> ids,
+                                   std::vector<std::vector<std::unique_ptr<TBitmap32>>>& tiles,
+                                   std::string& reason, unsigned threads = 2);
 
 // Writes a sprite file at `path`: the sprites of `file`, then the asset sprites `ids` cut into
-// tiles as appendAssetSprites cuts them, with the IDs appendAssetSprites would give them. The
+// tiles as cutAssetSprites cuts them, with the IDs appendAssetSprites would give them. The
 // file is written as it is made: a few sheets at a time are decoded, on up to `threads` threads,
 // and their tiles encoded straight to disk, so memory stays bounded whatever the catalog holds.
 // `alpha` as TSpriteFile::save takes it. All or nothing: false with `reason` and the file on

@@ -49,8 +49,19 @@ constexpr const char* kUsage =
     "                                     OUT as the journal's file with the work replayed\n"
     "                                     (--new-file: only the sprites the work holds)\n"
     "  recover discard JOURNAL            delete a journal and its lock\n"
+    "  dat info FILE.dat [--json]         an object file's signature, version, layout,\n"
+    "                                     objects, sprite references and problems\n"
+    "  dat dump FILE.dat [--json] [--category C] [--ids LIST]\n"
+    "                                     every object: properties, texture, sprite IDs\n"
+    "                                     (C: item, outfit, effect or missile)\n"
+    "  dat verify FILE.dat [FILE.spr]     reads every object; with FILE.spr, the sprite\n"
+    "                                     IDs beyond its sprites\n"
+    "  usage FILE.spr FILE.dat [--sprite N | --unused] [--json]\n"
+    "                                     which objects draw sprite N, which sprites no\n"
+    "                                     object draws, or a summary\n"
     "\n"
-    "  --client NAME|auto   the catalog version to read FILE, IN, A and B as (default auto)\n"
+    "  --client NAME|auto   the catalog version to read FILE, IN, A and B as (default auto);\n"
+    "                       for FILE.dat, the version whose layout is tried first\n"
     "  --config PATH        the version catalog (default config.ini beside the program)\n"
     "  --quiet              nothing but errors\n"
     "  --help, --version\n"
@@ -78,6 +89,8 @@ std::vector<TSubcommand> subcommands() {
       {"assets", runAssets, {{"ids", "out", "map", "new"}, {"json", "force"}}},
       {"spr", runSpr, {{"ids", "type", "first-id"}, {"json"}}},
       {"recover", runRecover, {{"folder"}, {"json", "new-file", "force"}}},
+      {"dat", runDat, {{"category", "ids"}, {"json"}}},
+      {"usage", runUsage, {{"sprite"}, {"json", "unused"}}},
   };
 }
 

@@ -16,6 +16,9 @@ namespace tess::cli {
 // "assets info|export|to-spr" and "spr to-assets": a newer client's sheets.
 [[nodiscard]] int runAssets(TCliContext& context);
 [[nodiscard]] int runSpr(TCliContext& context);
+// "dat info|dump|verify": an older client's object file; "usage": which objects draw a sprite.
+[[nodiscard]] int runDat(TCliContext& context);
+[[nodiscard]] int runUsage(TCliContext& context);
 // "recover list|apply|discard": the unsaved work editors that ended without saving left in their
 // recovery journals.
 [[nodiscard]] int runRecover(TCliContext& context);

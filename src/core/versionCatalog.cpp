@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace tess {
 
@@ -16,6 +17,11 @@ namespace {
 constexpr std::string_view kSignatureKey = "SPRSignature";
 constexpr std::string_view kSprite32Key = "sprite32";
 constexpr std::string_view kAlphaKey = "alpha";
+constexpr std::string_view kDatSignatureKey = "DATSignature";
+constexpr std::string_view kDatFamilyKey = "DATFamily";
+constexpr std::string_view kDatExtendedKey = "DATExtended";
+constexpr std::string_view kDatDurationsKey = "DATFrameDurations";
+constexpr std::string_view kDatGroupsKey = "DATFrameGroups";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 bool isBlank(char c) noexcept {
@@ -101,6 +107,11 @@ struct SectionValues {
   std::optional<std::string> signature;
   std::optional<std::string> sprite32;
   std::optional<std::string> alpha;
+  std::optional<std::string> datSignature;
+  std::optional<std::string> datFamily;
+  std::optional<std::string> datExtended;
+  std::optional<std::string> datDurations;
+  std::optional<std::string> datGroups;
 };
 
 void fail(std::string* reason, std::string text) {
@@ -112,13 +123,63 @@ void fail(std::string* reason, std::string text) {
 void keepValue(std::vector<SectionValues>& sections, std::string_view key, std::string_view value) {
   if (sections.empty()) return;
   SectionValues& values = sections.back();
-  if (sameKey(key, kSignatureKey)) {
-    if (!values.signature) values.signature = std::string(value);
-  } else if (sameKey(key, kSprite32Key)) {
-    if (!values.sprite32) values.sprite32 = std::string(value);
-  } else if (sameKey(key, kAlphaKey)) {
-    if (!values.alpha) values.alpha = std::string(value);
+  const std::pair<std::string_view, std::optional<std::string>*> keys[] = {
+      {kSignatureKey, &values.signature},
+      {kSprite32Key, &values.sprite32},
+      {kAlphaKey, &values.alpha},
+      {kDatSignatureKey, &values.datSignature},
+      {kDatFamilyKey, &values.datFamily},
+      {kDatExtendedKey, &values.datExtended},
+      {kDatDurationsKey, &values.datDurations},
+      {kDatGroupsKey, &values.datGroups},
+  };
+  for (const auto& [name, kept] : keys) {
+    if (sameKey(key, name)) {
+      if (!*kept) *kept = std::string(value);
+      return;
+    }
   }
+}
+
+// "DATSignature": hexadecimal signatures separated by commas, blanks around each dropped.
+std::optional<std::vector<std::uint32_t>> parseSignatureList(std::string_view text) {
+  std::vector<std::uint32_t> signatures;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const auto signature = parseHex32(trim(text.substr(0, comma)));
+    if (!signature) return std::nullopt;
+    signatures.push_back(*signature);
+    if (comma == std::string_view::npos) return signatures;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+// The object file keys of a section into `version`; false with the reason for a value that
+// cannot be read.
+bool readObjectKeys(const SectionValues& section, TVersionInfo& version, std::string* reason) {
+  if (section.datSignature) {
+    auto signatures = parseSignatureList(*section.datSignature);
+    if (!signatures) {
+      fail(reason, "[" + section.name + "]: \"DATSignature\" is not hexadecimal");
+      return false;
+    }
+    version.objectSignatures = std::move(*signatures);
+  }
+  if (section.datFamily) {
+    const auto family = objects::familyNamed(*section.datFamily);
+    if (!family) {
+      std::string names;
+      for (const objects::TObjectFamily each : objects::kObjectFamilies) {
+        names += (names.empty() ? "" : ", ") + std::string(objects::familyName(each));
+      }
+      fail(reason, "[" + section.name + "]: \"DATFamily\" is none of " + names);
+      return false;
+    }
+    version.objectLayout =
+        objects::TObjectLayout{*family, switchFrom(section.datExtended),
+                               switchFrom(section.datDurations), switchFrom(section.datGroups)};
+  }
+  return true;
 }
 
 // Reads the sections and their values. A structural fault anywhere (a broken section line, a line
@@ -158,7 +219,8 @@ bool layOut(std::string_view text, std::vector<SectionValues>& sections, std::si
         fail(reason, where + "text after a section name");
         return false;
       }
-      sections.push_back({std::string(name), std::nullopt, std::nullopt, std::nullopt});
+      sections.push_back({});
+      sections.back().name = std::string(name);
       continue;
     }
     // A comment may follow a value after a blank.
@@ -210,8 +272,10 @@ bool parseVersionCatalog(std::string_view text, std::vector<TVersionInfo>& versi
       fail(reason, "Error: Invalid SPR Signature! ");
       return false;
     }
-    versions.push_back({static_cast<std::int32_t>(*signature), section.name,
-                        switchFrom(section.sprite32), switchFrom(section.alpha)});
+    TVersionInfo version{static_cast<std::int32_t>(*signature), section.name,
+                         switchFrom(section.sprite32), switchFrom(section.alpha)};
+    if (!readObjectKeys(section, version, reason)) return false;
+    versions.push_back(std::move(version));
   }
   return true;
 }

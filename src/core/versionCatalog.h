@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "objects/objectLayout.h"
 #include "sprite/TSprLayout.h"
 
 namespace tess {
@@ -15,6 +17,10 @@ struct TVersionInfo {
   std::string name;                  // the config.ini section name
   bool sprite32 = false;             // the sprite count is 32 bits wide (else 16)
   bool alpha = false;                // pixels carry an alpha byte (else they are opaque RGB)
+  // How this version's object files (Tibia.dat) are laid out, when the catalog says.
+  std::optional<objects::TObjectLayout> objectLayout = std::nullopt;
+  // The signatures of this version's original object files (none when the catalog gives none).
+  std::vector<std::uint32_t> objectSignatures = {};
 };
 
 // How files of `version` are laid out.
@@ -27,6 +33,12 @@ constexpr TSprLayout layoutOf(const TVersionInfo& version) noexcept {
 // there are no sections or a section's "SPRSignature" is missing, malformed or zero. `reason`,
 // when given, receives why. "sprite32" and "alpha" are integers (decimal, or hexadecimal after
 // "$" or "0x") whose lowest 8 bits decide; missing or not a number, they are 0.
+//
+// The object files of a version, all optional: "DATSignature" is one or more signatures in
+// hexadecimal, separated by commas; "DATFamily" names the family of its property table
+// (familyName: "7.55-7.72"); "DATExtended", "DATFrameDurations" and "DATFrameGroups" switch
+// the options of that layout as "sprite32" does, and count only where "DATFamily" is given.
+// A "DATSignature" that is not hexadecimal or a "DATFamily" that names no family fails the read.
 //
 // The INI dialect: a line "[name]" opens a section (blanks around the name dropped; text after
 // the ']' may only be a comment); "key=value" or "key: value" gives a value, keys matched without

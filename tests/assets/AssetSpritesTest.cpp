@@ -7,6 +7,7 @@
 #include "assets/assetImport.h"
 #include "assets/assetStore.h"
 #include "assets/assetTiles.h"
+#include "core/assetSprites.h"
 #include "core/spriteDocument.h"
 #include "core/spriteEdits.h"
 #include "sprite/TSpriteFile.h"

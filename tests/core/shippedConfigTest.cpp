@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -102,6 +103,55 @@ TEST_F(ShippedConfig, CountsAre16BitUpTo954And32BitFrom960) {
   EXPECT_FALSE(versions.at(33).sprite32);  // 9.54
   EXPECT_TRUE(versions.at(34).sprite32);   // 9.60
   EXPECT_TRUE(versions.back().sprite32);   // the legacy file
+}
+
+// The object files: the family of each version's property table and the options of its layout,
+// from the first version that has them; 8.55 and 10.99 are not known and have none.
+TEST_F(ShippedConfig, ObjectLayoutsFollowTheVersions) {
+  using objects::TObjectFamily;
+  for (const TVersionInfo& v : versions) {
+    SCOPED_TRACE(v.name);
+    const int version = firstVersionOf(v.name);
+    if (version == 855 || version >= 1099) {
+      EXPECT_FALSE(v.objectLayout);
+      continue;
+    }
+    ASSERT_TRUE(v.objectLayout);
+    const TObjectFamily family = version <= 750   ? TObjectFamily::V710
+                                 : version <= 772 ? TObjectFamily::V755
+                                 : version <= 854 ? TObjectFamily::V780
+                                 : version <= 986 ? TObjectFamily::V860
+                                                  : TObjectFamily::V1000;
+    EXPECT_EQ(*v.objectLayout,
+              (objects::TObjectLayout{family, version >= 960, version >= 1050, version >= 1057}));
+  }
+}
+
+TEST_F(ShippedConfig, ObjectSignaturesOfTheOriginalClients) {
+  const std::vector<std::pair<std::string, std::vector<std::uint32_t>>> expected = {
+      {"7.10", {0x3DFF4B2A}},
+      {"7.40", {0x41BF619C}},
+      {"7.60-7.72", {0x439D5A33}},
+      {"8.00", {0x467FD7E6}},
+      {"8.54", {0x4B28B89E, 0x4B1E2CAA, 0x4B0D46A9}},
+      {"8.60", {0x4C2C7993, 0x4C28B721}},
+      {"9.60", {0x4FFA74CC}},
+      {"10.41", {0x5383504E}},
+      {"10.76", {0x37DF}},
+      {"10.90", {0x3F26}},
+      {"10.98", {0x42A3}},
+  };
+  std::size_t withSignatures = 0;
+  for (const TVersionInfo& v : versions) {
+    if (!v.objectSignatures.empty()) ++withSignatures;
+  }
+  EXPECT_EQ(withSignatures, expected.size());
+  for (const auto& [name, signatures] : expected) {
+    const auto found = std::find_if(versions.begin(), versions.end(),
+                                    [&](const TVersionInfo& v) { return v.name == name; });
+    ASSERT_NE(found, versions.end()) << name;
+    EXPECT_EQ(found->objectSignatures, signatures) << name;
+  }
 }
 
 }  // namespace

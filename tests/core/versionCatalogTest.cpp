@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -299,6 +300,105 @@ TEST(CatalogAlpha, EachSectionHasItsOwnAndTheFirstValueCounts) {
                                                      {3, "wide", true, true},
                                                      {4, "late", false, false}}));
 }
+
+// ---- the object files of a version ----
+
+struct ObjectKeysCase {
+  const char* label;
+  std::string keys;
+  bool ok;
+  std::optional<objects::TObjectLayout> layout;
+  std::vector<std::uint32_t> signatures;
+  std::string reason;  // when refused
+};
+
+void PrintTo(const ObjectKeysCase& c, std::ostream* out) { *out << c.label; }
+
+class ObjectKeys : public ::testing::TestWithParam<ObjectKeysCase> {};
+
+TEST_P(ObjectKeys, GiveTheLayoutAndSignatures) {
+  const ObjectKeysCase& c = GetParam();
+  std::vector<TVersionInfo> versions;
+  std::string reason;
+  const bool ok = parseVersionCatalog("[v]\nSPRSignature=1\n" + c.keys, versions, &reason);
+  ASSERT_EQ(ok, c.ok) << reason;
+  if (!ok) {
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_TRUE(versions.empty());
+    return;
+  }
+  ASSERT_EQ(versions.size(), 1u);
+  EXPECT_EQ(versions[0].objectLayout, c.layout);
+  EXPECT_EQ(versions[0].objectSignatures, c.signatures);
+  // Nothing else changes.
+  EXPECT_EQ(versions[0], (TVersionInfo{1, "v", false, false}));
+}
+
+using objects::TObjectFamily;
+using objects::TObjectLayout;
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ObjectKeys,
+    ::testing::Values(
+        ObjectKeysCase{"None", "", true, std::nullopt, {}, {}},
+        ObjectKeysCase{"FamilyOnly",
+                       "DATFamily=7.55-7.72\n",
+                       true,
+                       TObjectLayout{TObjectFamily::V755, false, false, false},
+                       {},
+                       {}},
+        ObjectKeysCase{"EveryOption",
+                       "DATFamily=10.00-10.98\nDATExtended=1\nDATFrameDurations=1\n"
+                       "DATFrameGroups=1\nDATSignature=42A3\n",
+                       true,
+                       TObjectLayout{TObjectFamily::V1000, true, true, true},
+                       {0x42A3},
+                       {}},
+        ObjectKeysCase{"OptionsAsSprite32Reads",
+                       "datfamily=8.60-9.86\ndatextended=0x10\nDATFrameDurations=256\n"
+                       "DATFrameGroups=yes\n",
+                       true,
+                       TObjectLayout{TObjectFamily::V860, true, false, false},
+                       {},
+                       {}},
+        ObjectKeysCase{"OptionsWithoutFamilyCountForNothing",
+                       "DATExtended=1\nDATFrameGroups=1\n",
+                       true,
+                       std::nullopt,
+                       {},
+                       {}},
+        ObjectKeysCase{"SeveralSignatures",
+                       "DATSignature=4B28B89E, 4B1E2CAA ,4b0d46a9\n",
+                       true,
+                       std::nullopt,
+                       {0x4B28B89E, 0x4B1E2CAA, 0x4B0D46A9},
+                       {}},
+        ObjectKeysCase{"FirstValueCounts",
+                       "DATFamily=7.10-7.50\nDATFamily=bogus\n",
+                       true,
+                       TObjectLayout{TObjectFamily::V710, false, false, false},
+                       {},
+                       {}},
+        ObjectKeysCase{"SignatureWithPrefix",
+                       "DATSignature=0x42A3\n",
+                       false,
+                       std::nullopt,
+                       {},
+                       "[v]: \"DATSignature\" is not hexadecimal"},
+        ObjectKeysCase{"EmptySignatureInList",
+                       "DATSignature=42A3,,1\n",
+                       false,
+                       std::nullopt,
+                       {},
+                       "[v]: \"DATSignature\" is not hexadecimal"},
+        ObjectKeysCase{"UnknownFamily",
+                       "DATFamily=10.98\n",
+                       false,
+                       std::nullopt,
+                       {},
+                       "[v]: \"DATFamily\" is none of 7.10-7.50, 7.55-7.72, 7.80-8.54, "
+                       "8.60-9.86, 10.00-10.98"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // ---- the file itself ----
 
