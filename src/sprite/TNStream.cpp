@@ -24,8 +24,8 @@ constexpr std::size_t kReadAheadFrom = std::size_t{8} << 20;
 // Reads up to `size` bytes of `file` into `into` on a thread of its own while the calling thread
 // hands what has arrived to `onSlice`; returns how many were read. The bytes a slice names are
 // whole and never change again.
-std::size_t readAhead(platform::InputFile& file, std::uint8_t* into, std::size_t size,
-                      const std::function<void(const std::uint8_t*, std::size_t)>& onSlice) {
+std::size_t readAhead(TStreamInput& input, std::uint8_t* into, std::size_t size,
+                      const TNStream::OnSlice& onSlice) {
   std::atomic<std::size_t> arrived{0};
   std::atomic<bool> ended{false};
   std::exception_ptr failure;
@@ -35,7 +35,7 @@ std::size_t readAhead(platform::InputFile& file, std::uint8_t* into, std::size_t
       try {
         while (filled < size && !stop.stop_requested()) {
           const std::size_t got =
-              file.read(into + filled, std::min(size - filled, TNStream::kReadSlice));
+              input.read(into + filled, std::min(size - filled, TNStream::kReadSlice));
           if (got == 0) break;
           filled += got;
           arrived.store(filled, std::memory_order_release);
@@ -66,23 +66,37 @@ std::size_t readAhead(platform::InputFile& file, std::uint8_t* into, std::size_t
   return arrived.load(std::memory_order_acquire);
 }
 
+// A file on disk as a load's input.
+class FileInput final : public TStreamInput {
+ public:
+  explicit FileInput(const std::string& path) : FFile(path) {}
+  std::uint64_t sizeHint() const noexcept override { return FFile.sizeHint(); }
+  std::size_t read(void* buffer, std::size_t size) override { return FFile.read(buffer, size); }
+
+ private:
+  platform::InputFile FFile;
+};
+
 }  // namespace
 
-void TNStream::LoadFromFile(const std::string& path,
-                            const std::function<void(const std::uint8_t*, std::size_t)>& onSlice) {
-  platform::InputFile file(path);
+void TNStream::LoadFromFile(const std::string& path, const OnSlice& onSlice) {
+  FileInput file(path);
+  LoadFrom(file, onSlice);
+}
+
+void TNStream::LoadFrom(TStreamInput& input, const OnSlice& onSlice) {
   // The size on disk is only a first guess: the file may change while it is read, and some
   // files (in /proc, say) report no size at all. The buffer grows with what is actually read,
   // never with a size that no bytes back.
   TByteBuffer bytes;
   std::size_t filled = 0;
-  const std::uint64_t hint = file.sizeHint();
+  const std::uint64_t hint = input.sizeHint();
   std::size_t want = hint > 0 ? static_cast<std::size_t>(hint) + 1 : 64 * 1024;
   if (onSlice && hint >= kReadAheadFrom && hint < std::numeric_limits<std::size_t>::max()) {
     // The bytes the size promises come in on a second thread while this one looks at them; the
     // buffer cannot move meanwhile, so whatever lies past them is read afterwards.
     bytes.resize(want);
-    filled = readAhead(file, bytes.data(), static_cast<std::size_t>(hint), onSlice);
+    filled = readAhead(input, bytes.data(), static_cast<std::size_t>(hint), onSlice);
   }
   for (;;) {
     if (bytes.size() < filled + 1) {
@@ -91,7 +105,7 @@ void TNStream::LoadFromFile(const std::string& path,
     }
     const std::size_t room = bytes.size() - filled;
     const std::size_t got =
-        file.read(bytes.data() + filled, onSlice ? std::min(room, kReadSlice) : room);
+        input.read(bytes.data() + filled, onSlice ? std::min(room, kReadSlice) : room);
     if (got == 0) break;
     filled += got;
     if (onSlice) onSlice(bytes.data(), filled);
