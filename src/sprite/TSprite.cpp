@@ -469,6 +469,15 @@ std::size_t recordLength(const std::uint8_t* bytes, std::size_t size, TSprLayout
   return std::max(span.end, walkRecord(bytes, size, layout, span).end) - at;
 }
 
+std::size_t wellFormedRecordLength(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
+                                   std::uint32_t at) noexcept {
+  const TRecordSpan span = spanAt(bytes, size, at);
+  if (span.kind != TRecordSpan::Kind::Runs) return 0;
+  const bool holds = layout.alpha ? runsHoldTogether<4>(bytes, size, span)
+                                  : runsHoldTogether<3>(bytes, size, span);
+  return holds ? span.end - at : 0;
+}
+
 void decodeRecordAt(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
                     std::uint32_t at, TColor32* pixels, TSprCodecPath path) noexcept {
   const TRecordSpan span = spanAt(bytes, size, at);
@@ -580,7 +589,7 @@ std::span<const std::uint8_t> keptRecord(const TSprite& sprite, TSprLayout layou
   if (!kept.records) return {};
   if (kept.records->layout().pixelBytes() != layout.pixelBytes()) return {};
   if (layout.alpha && alpha == TSprSavedAlpha::Opaque) return {};
-  return kept.records->record(kept.at);
+  return kept.records->wellFormedRecord(kept.at);
 }
 
 std::size_t encodeSpriteRecord(const TSprite& sprite, TSprLayout layout, std::uint8_t* record,

@@ -80,8 +80,9 @@ class TSprite {
 };
 
 // The untouched record a save of `sprite` as `layout` writes byte for byte, as the file it came
-// from had it: while the sprite shows its record unchanged, the pixel size is the same and the
-// save does not make its pixels opaque. Empty otherwise, and for an empty sprite.
+// from had it: while the sprite shows its record unchanged, the pixel size is the same, the save
+// does not make its pixels opaque and a strict reader takes the record as it is. Empty
+// otherwise, and for an empty sprite: such a sprite is encoded afresh from its image.
 [[nodiscard]] std::span<const std::uint8_t> keptRecord(const TSprite& sprite, TSprLayout layout,
                                                        TSprSavedAlpha alpha) noexcept;
 

@@ -31,6 +31,10 @@ std::span<const std::uint8_t> TSpriteRecords::record(std::uint32_t at) const noe
   return {FBytes.data() + at, recordLength(FBytes.data(), FBytes.size(), FLayout, at)};
 }
 
+std::span<const std::uint8_t> TSpriteRecords::wellFormedRecord(std::uint32_t at) const noexcept {
+  return {FBytes.data() + at, wellFormedRecordLength(FBytes.data(), FBytes.size(), FLayout, at)};
+}
+
 std::unique_ptr<TBitmap32> TSpriteRecords::decode(std::uint32_t at) const {
   auto image = std::make_unique<TBitmap32>();
   image->SetSizeForOverwrite(kSide, kSide);
