@@ -62,7 +62,7 @@ class TSpriteRecords {
   std::shared_ptr<const TBitmap32> image(std::uint32_t at) const;
   // The image of the record at `at` decoded into a bitmap of its own, which the cache does not
   // keep: for a sprite about to be changed.
-  std::unique_ptr<TBitmap32> decode(std::uint32_t at) const;
+  std::shared_ptr<TBitmap32> decode(std::uint32_t at) const;
 
   // What the cache holds now and may hold at most. A smaller bound lets images go at once.
   std::size_t cachedBytes() const;
