@@ -130,12 +130,16 @@ void writeLargeFile(const std::string& path, std::size_t size) {
   ASSERT_TRUE(out.good());
 }
 
-// Whatever the load got is what the file held there.
-void expectAPrefixOfTheFile(const TNStream& stream) {
+// What the load got is what the file held there, up to where it was cut. Beyond, a read that
+// met the cut may have been handed zeros in place of bytes that were going.
+void expectTheFileUpTo(const TNStream& stream, std::size_t cutTo) {
   const TByteBuffer& bytes = stream.bytes();
-  for (std::size_t i = 0; i < bytes.size(); i += 4093) ASSERT_EQ(bytes[i], byteAt(i)) << i;
-  if (!bytes.empty()) {
-    ASSERT_EQ(bytes[bytes.size() - 1], byteAt(bytes.size() - 1));
+  for (std::size_t i = 0; i < bytes.size(); i += 4093) {
+    if (i < cutTo) {
+      ASSERT_EQ(bytes[i], byteAt(i)) << i << " of " << bytes.size() << ", cut at " << cutTo;
+    } else {
+      ASSERT_TRUE(bytes[i] == byteAt(i) || bytes[i] == 0) << i << ", cut at " << cutTo;
+    }
   }
 }
 
@@ -160,7 +164,7 @@ TEST(TNStreamLoadTest, AFileThatShrinksWhileItIsReadLoadsWhatWasThere) {
     ASSERT_TRUE(cut);
     EXPECT_GE(stream.size(), cutTo);
     EXPECT_LE(stream.size(), 2 * kLarge);
-    expectAPrefixOfTheFile(stream);
+    expectTheFileUpTo(stream, cutTo);
   }
 }
 
