@@ -77,11 +77,6 @@ class TSprite {
   // The sprite is empty: saved as table entry 0 with no record, and listed without its image.
   // An empty sprite may keep a hidden bitmap (a cleared sprite).
   bool isDUmmy = true;
-  // How Clone copies the image: exactly (dmOpaque) until the list first paints the sprite's row,
-  // blended over transparent white (dmBlend) from then on. It is the sprite's, not its image's:
-  // it holds while the image is swapped by Replace and undo, and whether or not the image is
-  // at hand when the row is painted.
-  TDrawMode cloneDrawMode = dmOpaque;
 };
 
 // The untouched record a save of `sprite` as `layout` writes byte for byte, as the file it came

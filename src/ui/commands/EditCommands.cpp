@@ -126,11 +126,11 @@ TCloneSpritesCommand::TCloneSpritesCommand(TSpriteDocument& document, std::vecto
       FTaken(std::move(copies)) {}
 
 TCloneSpritesCommand::Source TCloneSpritesCommand::sourceOf(const TSprite& sprite) noexcept {
-  return {sprite.ID(), sprite.cloneDrawMode};
+  return Source(sprite.ID());
 }
 
-std::unique_ptr<TSprite> TCloneSpritesCommand::copyOf(const TSprite& sprite, const Source& source) {
-  return copySprite(sprite, source.mode);
+std::unique_ptr<TSprite> TCloneSpritesCommand::copyOf(const TSprite& sprite) {
+  return copySprite(sprite);
 }
 
 std::size_t TCloneSpritesCommand::heldBytes() const noexcept {
@@ -153,7 +153,7 @@ recovery::TJournalStep TCloneSpritesCommand::journalStep(bool done) const {
   recovery::TCloneStep step;
   step.sources.reserve(FSources.size());
   for (const Source& source : FSources) {
-    step.sources.push_back({source.id, static_cast<std::uint8_t>(source.mode)});
+    step.sources.push_back({source.id, dmOpaque});
   }
   return step;
 }
@@ -166,7 +166,7 @@ void TCloneSpritesCommand::redoEdit() {
     copies.reserve(FSources.size());
     for (const Source& source : FSources) {
       const TSprite* const sprite = document().sprite(source.id);
-      copies.push_back(sprite ? copyOf(*sprite, source) : std::make_unique<TSprite>());
+      copies.push_back(sprite ? copyOf(*sprite) : std::make_unique<TSprite>());
     }
     FTaken = std::move(copies);
   }
