@@ -41,6 +41,10 @@ std::unique_ptr<TSprite> copySprite(const TSprite& source) {
   auto copy = std::make_unique<TSprite>();
   copy->isDUmmy = source.isDUmmy || !source.hasImage();
   if (copy->isDUmmy) return copy;
+  if (TRecordRef record = source.record()) {
+    copy->setRecord(std::move(record));
+    return copy;
+  }
   const std::shared_ptr<const TBitmap32> held = source.image();
   const TBitmap32& from = *held;
   auto image = std::make_shared<TBitmap32>();

@@ -773,7 +773,12 @@ class CommandsTest : public QObject {
     QCOMPARE(spriteAt(f, 11)->ID(), 12);
     QCOMPARE(spritePixels(spriteAt(f, 10)), spritePixels(spriteAt(f, 0)));
     QCOMPARE(spritePixels(spriteAt(f, 11)), spritePixels(spriteAt(f, 2)));
-    QVERIFY(spriteAt(f, 10)->image() != spriteAt(f, 0)->image());
+    // A copy of a sprite untouched since the open keeps its source's record; a change to it
+    // is its own.
+    QVERIFY(spriteAt(f, 10)->record());
+    QCOMPARE(spriteAt(f, 10)->record().at, spriteAt(f, 0)->record().at);
+    spriteAt(f, 10)->editImage()->FBits()[0] ^= 0x00FFFFFFu;
+    QVERIFY(spritePixels(spriteAt(f, 10)) != spritePixels(spriteAt(f, 0)));
     QCOMPARE(selected(f), (std::vector<int>{0, 2, 10, 11}));
     QVERIFY(modifiedShown(f));
   }

@@ -564,12 +564,12 @@ class UndoTest : public QObject {
     const std::size_t sources = 100000 * sizeof(tess::TCloneSpritesCommand::Source);
     QCOMPARE(f.main->history().heldBytes(), sources);
     // Undone, the step keeps the very copies it took back, for a redo without copying again:
-    // no image more than the file held a moment before.
-    const std::size_t copies = 80000 * 32 * 32 * 4;  // every fifth is empty
+    // copies of sprites untouched since the open, which keep their sources' records and hold no
+    // image.
     f.main->Undo1Click();
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{100000});
     QCOMPARE(f.main->spriteListModel->rowCount(), 100000);
-    QCOMPARE(f.main->history().heldBytes(), sources + copies);
+    QCOMPARE(f.main->history().heldBytes(), sources);
     // The next step ends any redo, and with it what the undone step kept.
     selectRows(f, {0});
     f.main->Clear1Click();
@@ -581,6 +581,10 @@ class UndoTest : public QObject {
   void undoneCloneLetsItsCopiesGoFirst() {
     EditorFixture f;
     QVERIFY(f.openTestFile(40000, 1));
+    // Changed sprites, each with an image of its own, which a copy copies.
+    for (const auto& sprite : f.core.spriteFile.Sprites) {
+      if (!sprite->isDUmmy) QVERIFY(sprite->editImage() != nullptr);
+    }
     TEditHistory& history = f.main->history();
     int undone = 0;
     constexpr std::size_t kMiB = std::size_t{1} << 20;

@@ -17,11 +17,14 @@ TSelectionChange::Rows rowsOf(const QItemSelection& selection) {
   return rows;
 }
 
-// The pixels the sprites hold.
+// The images the sprites hold of their own; a sprite that keeps its record shares the file's
+// bytes and holds none (a copy by Clone of an untouched sprite, say).
 std::size_t imageBytes(const std::vector<std::unique_ptr<TSprite>>& sprites) noexcept {
   std::size_t bytes = 0;
   for (const auto& sprite : sprites) {
-    if (sprite && sprite->hasImage()) bytes += sprite->image()->pixelCount() * sizeof(TColor32);
+    if (sprite && sprite->hasImage() && !sprite->record()) {
+      bytes += sprite->image()->pixelCount() * sizeof(TColor32);
+    }
   }
   return bytes;
 }
