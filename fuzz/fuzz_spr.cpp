@@ -1,8 +1,9 @@
 // Loads any bytes as a sprite file in every layout (16- or 32-bit count, pixels with or without
 // alpha), and checks what a successful load promises: one sprite per table entry, each empty or
 // a 32x32 image (opaque and transparent-white pixels without alpha; any alpha but 0, and
-// transparent white, with it), and a save and reload that give back the same sprites. A failed
-// load leaves the open file as it was, and a file the consistency check accepts always loads.
+// transparent white, with it), and a save that a strict reader takes and whose reload gives back
+// the same sprites. A failed load leaves the open file as it was, and a file the consistency
+// check accepts always loads.
 
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +71,10 @@ void checkRoundTrip(TSpriteFile& loaded, tess::TSprLayout layout) {
   static const tess::fuzz::ScratchFile saved(".saved.spr");
   tess::fuzz::QuietHost host;
   require(loaded.save(saved.path(), loaded.signature, layout), "a loaded file can be saved");
+  tess::TNStream written;
+  written.LoadFromFile(saved.path());
+  require(tess::sprLayoutReads(written.bytes().data(), written.size(), layout),
+          "a strict reader takes what a save writes");
 
   TSpriteFile reloaded(host);
   require(reloaded.load(saved.path(), layout), "a saved file loads");

@@ -185,7 +185,7 @@ void BM_Clone100k(benchmark::State& state) {
       for (std::int32_t id = 1; id <= 100000; ++id) {
         const tess::TSprite& sprite = *e.core.document.sprite(id);
         sources.push_back(tess::TCloneSpritesCommand::sourceOf(sprite));
-        copies.push_back(tess::TCloneSpritesCommand::copyOf(sprite, sources.back()));
+        copies.push_back(tess::TCloneSpritesCommand::copyOf(sprite));
       }
       e.history.push(std::make_unique<tess::TCloneSpritesCommand>(
           e.core.document, std::move(sources), std::move(copies), tess::TSelectionChange()));
@@ -239,7 +239,7 @@ QString makeLongJournal(const QString& into) {
       for (int i = pick(1, 20); i > 0; --i) {
         const tess::TSprite& sprite = *document.sprite(randomId());
         sources.push_back(tess::TCloneSpritesCommand::sourceOf(sprite));
-        copies.push_back(tess::TCloneSpritesCommand::copyOf(sprite, sources.back()));
+        copies.push_back(tess::TCloneSpritesCommand::copyOf(sprite));
       }
       editing.history.push(std::make_unique<tess::TCloneSpritesCommand>(
           document, std::move(sources), std::move(copies), tess::TSelectionChange()));

@@ -17,7 +17,7 @@ class TSpriteFile;
 // A sprite's image and empty flag, as an edit swaps them in and out: an image of its own, or the
 // record it kept from its file, or neither.
 struct TSpriteImage {
-  std::unique_ptr<TBitmap32> bitmap;
+  std::shared_ptr<TBitmap32> bitmap;
   bool isDUmmy = true;
   TRecordRef record = {};
 };

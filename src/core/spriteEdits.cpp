@@ -37,34 +37,32 @@ std::unique_ptr<TSprite> spriteWithImage(std::unique_ptr<TBitmap32> image) {
   return sprite;
 }
 
-std::unique_ptr<TSprite> copySprite(const TSprite& source, TDrawMode sourceMode) {
+std::unique_ptr<TSprite> copySprite(const TSprite& source) {
   auto copy = std::make_unique<TSprite>();
   copy->isDUmmy = source.isDUmmy || !source.hasImage();
   if (copy->isDUmmy) return copy;
-  copy->setImage(std::make_unique<TBitmap32>());
-  TBitmap32& image = *copy->editImage();
-  const std::shared_ptr<const TBitmap32> held = source.image();
-  const TBitmap32& sourceImage = *held;
-  if (sourceMode == dmOpaque && sourceImage.Width() == kSpriteSide &&
-      sourceImage.Height() == kSpriteSide) {
-    // An exact copy of every pixel needs no fill first.
-    image.SetSizeForOverwrite(kSpriteSide, kSpriteSide);
-    std::copy_n(sourceImage.FBits(), image.pixelCount(), image.FBits());
+  if (TRecordRef record = source.record()) {
+    copy->setRecord(std::move(record));
     return copy;
   }
-  image.SetSizeAndFill(kSpriteSide, kSpriteSide, clTransparentWhite32);
-  // Draw takes the mode from its source. The image is lent the mode for the one call and gets its
-  // own back at once; Draw cannot throw, so nothing can leave it changed.
-  auto& sourceBitmap = const_cast<TBitmap32&>(sourceImage);
-  const TDrawMode own = sourceBitmap.DrawMode;
-  sourceBitmap.DrawMode = sourceMode;
-  image.Draw(0, 0, &sourceBitmap);
-  sourceBitmap.DrawMode = own;
+  const std::shared_ptr<const TBitmap32> held = source.image();
+  const TBitmap32& from = *held;
+  auto image = std::make_shared<TBitmap32>();
+  if (from.Width() == kSpriteSide && from.Height() == kSpriteSide) {
+    // Every pixel is copied, so none needs a fill first.
+    image->SetSizeForOverwrite(kSpriteSide, kSpriteSide);
+    std::copy_n(from.FBits(), image->pixelCount(), image->FBits());
+  } else {
+    // What lies within 32x32 of an image of another size, on transparent white.
+    image->SetSizeAndFill(kSpriteSide, kSpriteSide, clTransparentWhite32);
+    const int width = std::min(from.Width(), kSpriteSide);
+    for (int y = 0; y < std::min(from.Height(), kSpriteSide); ++y) {
+      std::copy_n(from.FBits() + static_cast<std::ptrdiff_t>(y) * from.Width(), width,
+                  image->FBits() + y * kSpriteSide);
+    }
+  }
+  copy->setImage(std::move(image));
   return copy;
-}
-
-std::unique_ptr<TSprite> copySprite(const TSprite& source) {
-  return copySprite(source, source.cloneDrawMode);
 }
 
 }  // namespace tess

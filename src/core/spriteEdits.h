@@ -27,12 +27,11 @@ inline constexpr std::size_t kSpriteImageBytes = kSpriteSide * kSpriteSide * siz
 // A sprite that shows `image`, which must be 32x32.
 [[nodiscard]] std::unique_ptr<TSprite> spriteWithImage(std::unique_ptr<TBitmap32> image);
 
-// The copy of a sprite that Clone appends, drawn as if the source image's draw mode were
-// `sourceMode`: in blend mode each pixel is blended over transparent white, in opaque mode it is
-// copied exactly. An empty source gives an empty copy without an image, even when it keeps a
-// hidden one; so does a source without an image, whatever its flag says.
-[[nodiscard]] std::unique_ptr<TSprite> copySprite(const TSprite& source, TDrawMode sourceMode);
-// The same with the source sprite's own cloneDrawMode.
+// The copy of a sprite that Clone appends: every pixel of the source exactly as it is, alpha
+// included. A source untouched since its file was loaded gives a copy that keeps the same record
+// in the file's records, as the source does: it costs what a sprite of the file costs, and a save
+// writes the same bytes for both. An empty source gives an empty copy without an image, even
+// when it keeps a hidden one; so does a source without an image, whatever its flag says.
 [[nodiscard]] std::unique_ptr<TSprite> copySprite(const TSprite& source);
 
 // The empty flag Clear gives a sprite: one with an image toggles between shown and hidden, one

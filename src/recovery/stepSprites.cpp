@@ -56,7 +56,7 @@ bool namedOnce(std::vector<bool>& named, std::int32_t id, std::string& why) {
 TStepSprite stepSpriteOf(const TSprite& sprite) {
   TStepSprite step;
   step.empty = sprite.isDUmmy;
-  step.drawMode = static_cast<std::uint8_t>(sprite.cloneDrawMode);
+  step.drawMode = dmOpaque;
   if (const auto image = sprite.image(); image && image->pixelCount() == kStepPixels) {
     step.pixels.assign(image->FBits(), image->FBits() + kStepPixels);
   }
@@ -67,7 +67,6 @@ std::unique_ptr<TSprite> spriteOfStep(const TStepSprite& step) {
   auto sprite = std::make_unique<TSprite>();
   sprite->setImage(bitmapOf(step.pixels));
   sprite->isDUmmy = step.empty || !sprite->hasImage();
-  sprite->cloneDrawMode = step.drawMode == dmBlend ? dmBlend : dmOpaque;
   return sprite;
 }
 
@@ -158,8 +157,7 @@ std::vector<std::unique_ptr<TSprite>> cloneCopies(const TSpriteDocument& documen
   copies.reserve(step.sources.size());
   for (const auto& source : step.sources) {
     const TSprite* const sprite = document.sprite(source.id);
-    copies.push_back(sprite ? copySprite(*sprite, source.drawMode == dmBlend ? dmBlend : dmOpaque)
-                            : std::make_unique<TSprite>());
+    copies.push_back(sprite ? copySprite(*sprite) : std::make_unique<TSprite>());
   }
   return copies;
 }

@@ -1,12 +1,14 @@
 #include "sprite/TNStream.h"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <stop_token>
 #include <thread>
+#include <utility>
 
 #include "fileio/AtomicFile.h"
 #include "platform/platform.h"
@@ -21,68 +23,117 @@ namespace {
 // it saves.
 constexpr std::size_t kReadAheadFrom = std::size_t{8} << 20;
 
-// Reads up to `size` bytes of `file` into `into` on a thread of its own while the calling thread
+// How far the reader of readAhead has got, which the calling thread waits on. Its end changes it
+// as much as a slice does, under the same lock, so that a caller who has seen every byte and waits
+// for more wakes for the end too.
+class ReadProgress {
+ public:
+  void arrived(std::size_t filled) {
+    {
+      const std::lock_guard<std::mutex> lock(FLock);
+      FArrived = filled;
+    }
+    FChanged.notify_one();
+  }
+  void ended(std::exception_ptr failure) {
+    {
+      const std::lock_guard<std::mutex> lock(FLock);
+      FEnded = true;
+      FFailure = std::move(failure);
+    }
+    FChanged.notify_one();
+  }
+  // Waits until more than `seen` bytes have arrived or the reading has ended; returns how many
+  // have arrived, and whether it has ended.
+  std::pair<std::size_t, bool> waitPast(std::size_t seen) {
+    std::unique_lock<std::mutex> lock(FLock);
+    FChanged.wait(lock, [&] { return FArrived > seen || FEnded; });
+    return {FArrived, FEnded};
+  }
+  // Once the reader has ended: what it failed with, or null.
+  std::exception_ptr failure() {
+    const std::lock_guard<std::mutex> lock(FLock);
+    return FFailure;
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::size_t FArrived = 0;
+  bool FEnded = false;
+  std::exception_ptr FFailure;
+};
+
+// Reads up to `size` bytes of `input` into `into` on a thread of its own while the calling thread
 // hands what has arrived to `onSlice`; returns how many were read. The bytes a slice names are
 // whole and never change again.
-std::size_t readAhead(platform::InputFile& file, std::uint8_t* into, std::size_t size,
-                      const std::function<void(const std::uint8_t*, std::size_t)>& onSlice) {
-  std::atomic<std::size_t> arrived{0};
-  std::atomic<bool> ended{false};
-  std::exception_ptr failure;
+std::size_t readAhead(TStreamInput& input, std::uint8_t* into, std::size_t size,
+                      const TNStream::OnSlice& onSlice) {
+  ReadProgress progress;
+  std::size_t seen = 0;
   {
     std::jthread reader([&](std::stop_token stop) {
       std::size_t filled = 0;
       try {
         while (filled < size && !stop.stop_requested()) {
           const std::size_t got =
-              file.read(into + filled, std::min(size - filled, TNStream::kReadSlice));
+              input.read(into + filled, std::min(size - filled, TNStream::kReadSlice));
           if (got == 0) break;
           filled += got;
-          arrived.store(filled, std::memory_order_release);
-          arrived.notify_one();
+          progress.arrived(filled);
         }
       } catch (...) {
-        failure = std::current_exception();
+        progress.ended(std::current_exception());
+        return;
       }
-      ended.store(true, std::memory_order_release);
-      arrived.notify_one();
+      progress.ended(nullptr);
     });
     // A failing onSlice stops the reader: the jthread asks it to stop and waits for it.
-    std::size_t seen = 0;
     for (;;) {
-      const bool done = ended.load(std::memory_order_acquire);
-      const std::size_t now = arrived.load(std::memory_order_acquire);
-      if (now > seen) {
-        seen = now;
+      const auto [arrived, ended] = progress.waitPast(seen);
+      if (arrived > seen) {
+        seen = arrived;
         onSlice(into, seen);
-      } else if (done) {
+      } else if (ended) {
         break;
-      } else {
-        arrived.wait(seen, std::memory_order_acquire);
       }
     }
   }
-  if (failure) std::rethrow_exception(failure);
-  return arrived.load(std::memory_order_acquire);
+  if (const std::exception_ptr failure = progress.failure()) std::rethrow_exception(failure);
+  return seen;
 }
+
+// A file on disk as a load's input.
+class FileInput final : public TStreamInput {
+ public:
+  explicit FileInput(const std::string& path) : FFile(path) {}
+  std::uint64_t sizeHint() const noexcept override { return FFile.sizeHint(); }
+  std::size_t read(void* buffer, std::size_t size) override { return FFile.read(buffer, size); }
+
+ private:
+  platform::InputFile FFile;
+};
 
 }  // namespace
 
-void TNStream::LoadFromFile(const std::string& path,
-                            const std::function<void(const std::uint8_t*, std::size_t)>& onSlice) {
-  platform::InputFile file(path);
+void TNStream::LoadFromFile(const std::string& path, const OnSlice& onSlice) {
+  FileInput file(path);
+  LoadFrom(file, onSlice);
+}
+
+void TNStream::LoadFrom(TStreamInput& input, const OnSlice& onSlice) {
   // The size on disk is only a first guess: the file may change while it is read, and some
   // files (in /proc, say) report no size at all. The buffer grows with what is actually read,
   // never with a size that no bytes back.
   TByteBuffer bytes;
   std::size_t filled = 0;
-  const std::uint64_t hint = file.sizeHint();
+  const std::uint64_t hint = input.sizeHint();
   std::size_t want = hint > 0 ? static_cast<std::size_t>(hint) + 1 : 64 * 1024;
   if (onSlice && hint >= kReadAheadFrom && hint < std::numeric_limits<std::size_t>::max()) {
     // The bytes the size promises come in on a second thread while this one looks at them; the
     // buffer cannot move meanwhile, so whatever lies past them is read afterwards.
     bytes.resize(want);
-    filled = readAhead(file, bytes.data(), static_cast<std::size_t>(hint), onSlice);
+    filled = readAhead(input, bytes.data(), static_cast<std::size_t>(hint), onSlice);
   }
   for (;;) {
     if (bytes.size() < filled + 1) {
@@ -91,7 +142,7 @@ void TNStream::LoadFromFile(const std::string& path,
     }
     const std::size_t room = bytes.size() - filled;
     const std::size_t got =
-        file.read(bytes.data() + filled, onSlice ? std::min(room, kReadSlice) : room);
+        input.read(bytes.data() + filled, onSlice ? std::min(room, kReadSlice) : room);
     if (got == 0) break;
     filled += got;
     if (onSlice) onSlice(bytes.data(), filled);

@@ -16,10 +16,22 @@ class EReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Where a load gets its bytes, from the first to the last: a file, or a stand-in for one.
+class TStreamInput {
+ public:
+  virtual ~TStreamInput() = default;
+  // The number of bytes expected, only a first guess; 0 when unknown.
+  [[nodiscard]] virtual std::uint64_t sizeHint() const noexcept = 0;
+  // Up to `size` bytes into `buffer`; 0 at the end. Throws when the bytes cannot be read.
+  [[nodiscard]] virtual std::size_t read(void* buffer, std::size_t size) = 0;
+};
+
 // An in-memory byte stream with a current position and little-endian integer reads and writes.
 // Every SPR read and write goes through one.
 class TNStream {
  public:
+  using OnSlice = std::function<void(const std::uint8_t*, std::size_t)>;
+
   // Replaces the contents with the whole file; position 0. Throws std::runtime_error when the
   // file cannot be opened or read.
   void LoadFromFile(const std::string& path);
@@ -29,8 +41,9 @@ class TNStream {
   // which has ended when this returns or throws. `bytes` may move between calls, as the buffer
   // grows.
   static constexpr std::size_t kReadSlice = std::size_t{1} << 20;
-  void LoadFromFile(const std::string& path,
-                    const std::function<void(const std::uint8_t*, std::size_t)>& onSlice);
+  void LoadFromFile(const std::string& path, const OnSlice& onSlice);
+  // The same with the bytes of `input`, whatever it throws passed on.
+  void LoadFrom(TStreamInput& input, const OnSlice& onSlice);
   // Writes the whole contents to the file atomically (see writeFileAtomically). Throws
   // std::runtime_error on failure, leaving any existing file untouched.
   void SaveToFile(const std::string& path) const;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #if defined(__SSE2__)
@@ -469,6 +470,15 @@ std::size_t recordLength(const std::uint8_t* bytes, std::size_t size, TSprLayout
   return std::max(span.end, walkRecord(bytes, size, layout, span).end) - at;
 }
 
+std::size_t wellFormedRecordLength(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
+                                   std::uint32_t at) noexcept {
+  const TRecordSpan span = spanAt(bytes, size, at);
+  if (span.kind != TRecordSpan::Kind::Runs) return 0;
+  const bool holds = layout.alpha ? runsHoldTogether<4>(bytes, size, span)
+                                  : runsHoldTogether<3>(bytes, size, span);
+  return holds ? span.end - at : 0;
+}
+
 void decodeRecordAt(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
                     std::uint32_t at, TColor32* pixels, TSprCodecPath path) noexcept {
   const TRecordSpan span = spanAt(bytes, size, at);
@@ -509,53 +519,70 @@ bool sprLayoutReads(const std::uint8_t* bytes, std::size_t size, TSprLayout layo
   return true;
 }
 
-static_assert(alignof(TBitmap32) > 1 && alignof(TSpriteRecords) > 1,
-              "the lowest bit of a sprite's word tells an image from a record");
+static_assert(sizeof(TSprite) <= 24, "a file may have millions of sprites");
 
 void TSprite::letGo() noexcept {
-  if (keepsRecord()) {
-    TRecordsShare::adopt(keptRecords()).reset();
-  } else {
-    const std::unique_ptr<TBitmap32> freed(ownImage());
+  switch (FShows) {
+    case Shows::Image:
+      std::destroy_at(&FImage);
+      break;
+    case Shows::Record:
+      TRecordsShare::adopt(FKept.records).reset();
+      break;
+    case Shows::Nothing:
+      break;
   }
-  FHeld = 0;
+  FShows = Shows::Nothing;
 }
 
 std::shared_ptr<const TBitmap32> TSprite::image() const {
-  // An image of the sprite's own is shared without a count: it lives as long as the sprite has
-  // it, as a plain pointer to it would.
-  if (TBitmap32* const own = ownImage())
-    return std::shared_ptr<const TBitmap32>(std::shared_ptr<const TBitmap32>(), own);
-  if (const TSpriteRecords* const records = keptRecords()) return records->image(FRecordAt);
+  switch (FShows) {
+    case Shows::Image:
+      return FImage;
+    case Shows::Record:
+      return FKept.records->image(FKept.at);
+    case Shows::Nothing:
+      break;
+  }
   return nullptr;
 }
 
 TBitmap32* TSprite::editImage() {
-  if (const TSpriteRecords* const records = keptRecords()) setImage(records->decode(FRecordAt));
-  return ownImage();
+  if (FShows == Shows::Record) {
+    setImage(FKept.records->decode(FKept.at));
+  } else if (FShows == Shows::Image && FImage.use_count() > 1) {
+    auto copy = std::make_shared<TBitmap32>();
+    copy->SetSizeForOverwrite(FImage->Width(), FImage->Height());
+    std::copy_n(FImage->FBits(), FImage->pixelCount(), copy->FBits());
+    copy->DrawMode = FImage->DrawMode;
+    FImage = std::move(copy);
+  }
+  return FShows == Shows::Image ? FImage.get() : nullptr;
 }
 
-void TSprite::setImage(std::unique_ptr<TBitmap32> image) noexcept {
+void TSprite::setImage(std::shared_ptr<TBitmap32> image) noexcept {
   letGo();
-  FHeld = reinterpret_cast<std::uintptr_t>(image.release());
+  if (!image) return;
+  std::construct_at(&FImage, std::move(image));
+  FShows = Shows::Image;
 }
 
 TRecordRef TSprite::record() const noexcept {
-  TSpriteRecords* const records = keptRecords();
-  if (!records) return {};
-  return {TRecordsShare::another(records), FRecordAt};
+  if (FShows != Shows::Record) return {};
+  return {TRecordsShare::another(FKept.records), FKept.at};
 }
 
 void TSprite::setRecord(TRecordRef record) noexcept {
   letGo();
   if (!record.records) return;
-  FHeld = reinterpret_cast<std::uintptr_t>(record.records.release()) | kRecordMark;
-  FRecordAt = record.at;
+  std::construct_at(&FKept, TKept{record.records.release(), record.at});
+  FShows = Shows::Record;
 }
 
-std::unique_ptr<TBitmap32> TSprite::takeImage() noexcept {
-  std::unique_ptr<TBitmap32> own(ownImage());
-  if (own) FHeld = 0;
+std::shared_ptr<TBitmap32> TSprite::takeImage() noexcept {
+  if (FShows != Shows::Image) return nullptr;
+  std::shared_ptr<TBitmap32> own = std::move(FImage);
+  letGo();
   return own;
 }
 
@@ -580,7 +607,7 @@ std::span<const std::uint8_t> keptRecord(const TSprite& sprite, TSprLayout layou
   if (!kept.records) return {};
   if (kept.records->layout().pixelBytes() != layout.pixelBytes()) return {};
   if (layout.alpha && alpha == TSprSavedAlpha::Opaque) return {};
-  return kept.records->record(kept.at);
+  return kept.records->wellFormedRecord(kept.at);
 }
 
 std::size_t encodeSpriteRecord(const TSprite& sprite, TSprLayout layout, std::uint8_t* record,
@@ -656,10 +683,10 @@ std::unique_ptr<TSprite> decodeSprite(std::int32_t id, TSprLayout layout, const 
   sprite->isDUmmy = span.kind == TRecordSpan::Kind::Empty;
   if (sprite->isDUmmy) return sprite;
 
-  auto image = std::make_unique<TBitmap32>();
+  auto image = std::make_shared<TBitmap32>();
   image->SetSizeForOverwrite(kSpriteSide, kSpriteSide);
   TColor32* const pixels = image->FBits();
-  static_cast<void>(sprite->setImage(std::move(image)));
+  sprite->setImage(std::move(image));
   const bool fast = useFastLoops(path);
   const bool decoded = layout.alpha ? decodeRecord<4>(data, size, span, pixels, fast)
                                     : decodeRecord<3>(data, size, span, pixels, fast);

@@ -22,7 +22,7 @@ inline constexpr std::size_t kSpriteRecordRoom = 5 + 512 * 4 + 513 * 4 + 4;
 // One sprite of a sprite file.
 class TSprite {
  public:
-  TSprite() = default;
+  TSprite() noexcept {}
   TSprite(const TSprite&) = delete;
   TSprite& operator=(const TSprite&) = delete;
   ~TSprite() { letGo(); }
@@ -35,53 +35,54 @@ class TSprite {
   // one of exactly 32x32; an empty one may keep a hidden one (a cleared sprite) or have none. A
   // sprite read from a file keeps its record instead, until it is changed, and its image is
   // decoded when asked for.
-  bool hasImage() const noexcept { return FHeld != 0; }
-  // The image to look at, or null. Held, it stays valid even when the sprite lets its image go.
+  bool hasImage() const noexcept { return FShows != Shows::Nothing; }
+  // The image to look at, or null. Held, it stays valid and unchanged whatever the sprite does
+  // afterwards: lets its image go, gets another or changes its own in place.
   [[nodiscard]] std::shared_ptr<const TBitmap32> image() const;
-  // The image to change in place, or nullptr; a sprite that kept its record decodes it into an
-  // image of its own and lets the record go.
+  // The image to change in place, or nullptr. A sprite that kept its record decodes it into an
+  // image of its own and lets the record go; one whose image someone holds (image()) changes a
+  // copy of its own, so that the holder keeps what it held.
   TBitmap32* editImage();
   // Gives the sprite `image` (nullptr: none) in place of what it had.
-  void setImage(std::unique_ptr<TBitmap32> image) noexcept;
+  void setImage(std::shared_ptr<TBitmap32> image) noexcept;
   // The record the sprite was read from, while it shows it unchanged; empty otherwise.
   TRecordRef record() const noexcept;
   // Makes the sprite show `record` (empty: nothing) in place of what it had.
   void setRecord(TRecordRef record) noexcept;
-  // Hands over the image of its own that the sprite has, if any, leaving it with what else it
-  // had: its record or nothing.
-  [[nodiscard]] std::unique_ptr<TBitmap32> takeImage() noexcept;
+  // Hands over the image of its own that the sprite has, if any, leaving it with nothing; a
+  // sprite that keeps its record keeps it and hands over nothing.
+  [[nodiscard]] std::shared_ptr<TBitmap32> takeImage() noexcept;
+
+ private:
+  enum class Shows : std::uint8_t { Nothing, Image, Record };
+  // A share in the records of the sprite's file (TRecordsShare::release), and where in them the
+  // sprite's record lies.
+  struct TKept {
+    TSpriteRecords* records;
+    std::uint32_t at;
+  };
+  // Frees the image or lets the share in the records go, and shows nothing.
+  void letGo() noexcept;
+
+  // What the sprite shows, as FShows says: an image of its own, shared with whoever holds it, or
+  // a record. Both take the same two words, since a file may have millions of sprites.
+  union {
+    std::shared_ptr<TBitmap32> FImage;
+    TKept FKept;
+  };
+  std::int32_t _ID = 0;
+  Shows FShows = Shows::Nothing;
+
+ public:
   // The sprite is empty: saved as table entry 0 with no record, and listed without its image.
   // An empty sprite may keep a hidden bitmap (a cleared sprite).
   bool isDUmmy = true;
-  // How Clone copies the image: exactly (dmOpaque) until the list first paints the sprite's row,
-  // blended over transparent white (dmBlend) from then on. It is the sprite's, not its image's:
-  // it holds while the image is swapped by Replace and undo, and whether or not the image is
-  // at hand when the row is painted.
-  TDrawMode cloneDrawMode = dmOpaque;
-
- private:
-  // What the sprite shows, in one word, since a file may have millions of sprites: nothing (0),
-  // an image of its own, or a share in the records of its file, marked by the lowest bit (both
-  // are aligned to at least 8 bytes).
-  static constexpr std::uintptr_t kRecordMark = 1;
-  bool keepsRecord() const noexcept { return (FHeld & kRecordMark) != 0; }
-  TBitmap32* ownImage() const noexcept {
-    return keepsRecord() ? nullptr : reinterpret_cast<TBitmap32*>(FHeld);
-  }
-  TSpriteRecords* keptRecords() const noexcept {
-    return keepsRecord() ? reinterpret_cast<TSpriteRecords*>(FHeld & ~kRecordMark) : nullptr;
-  }
-  // Frees the image or lets the share in the records go, and holds nothing.
-  void letGo() noexcept;
-
-  std::uintptr_t FHeld = 0;
-  std::uint32_t FRecordAt = 0;
-  std::int32_t _ID = 0;
 };
 
 // The untouched record a save of `sprite` as `layout` writes byte for byte, as the file it came
-// from had it: while the sprite shows its record unchanged, the pixel size is the same and the
-// save does not make its pixels opaque. Empty otherwise, and for an empty sprite.
+// from had it: while the sprite shows its record unchanged, the pixel size is the same, the save
+// does not make its pixels opaque and a strict reader takes the record as it is. Empty
+// otherwise, and for an empty sprite: such a sprite is encoded afresh from its image.
 [[nodiscard]] std::span<const std::uint8_t> keptRecord(const TSprite& sprite, TSprLayout layout,
                                                        TSprSavedAlpha alpha) noexcept;
 

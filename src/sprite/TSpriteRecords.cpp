@@ -31,8 +31,12 @@ std::span<const std::uint8_t> TSpriteRecords::record(std::uint32_t at) const noe
   return {FBytes.data() + at, recordLength(FBytes.data(), FBytes.size(), FLayout, at)};
 }
 
-std::unique_ptr<TBitmap32> TSpriteRecords::decode(std::uint32_t at) const {
-  auto image = std::make_unique<TBitmap32>();
+std::span<const std::uint8_t> TSpriteRecords::wellFormedRecord(std::uint32_t at) const noexcept {
+  return {FBytes.data() + at, wellFormedRecordLength(FBytes.data(), FBytes.size(), FLayout, at)};
+}
+
+std::shared_ptr<TBitmap32> TSpriteRecords::decode(std::uint32_t at) const {
+  auto image = std::make_shared<TBitmap32>();
   image->SetSizeForOverwrite(kSide, kSide);
   decodeRecordAt(FBytes.data(), FBytes.size(), FLayout, at, image->FBits(), FPath);
   return image;

@@ -52,12 +52,17 @@ class TSpriteRecords {
   // byte a reader of it reads (recordLength). The load has checked that it lies inside the file
   // and that its runs hold together.
   std::span<const std::uint8_t> record(std::uint32_t at) const noexcept;
+  // The same, but only for a record that a strict reader takes as it is: its run pairs end
+  // exactly at its data size and cover no more than the sprite. Empty for a record the load
+  // accepted leniently (a last pair that crosses the data size and was read whole, transparent
+  // pixels past the sprite's end).
+  std::span<const std::uint8_t> wellFormedRecord(std::uint32_t at) const noexcept;
   // The image of the record at `at`, from the cache or decoded into it. It stays valid for as
   // long as it is held, cached or not.
   std::shared_ptr<const TBitmap32> image(std::uint32_t at) const;
   // The image of the record at `at` decoded into a bitmap of its own, which the cache does not
   // keep: for a sprite about to be changed.
-  std::unique_ptr<TBitmap32> decode(std::uint32_t at) const;
+  std::shared_ptr<TBitmap32> decode(std::uint32_t at) const;
 
   // What the cache holds now and may hold at most. A smaller bound lets images go at once.
   std::size_t cachedBytes() const;
@@ -191,6 +196,10 @@ class TRecordFinder {
 // more where its last run pair, read whole, reaches past the data size.
 [[nodiscard]] std::size_t recordLength(const std::uint8_t* bytes, std::size_t size,
                                        TSprLayout layout, std::uint32_t at) noexcept;
+// The bytes the record at `at` takes when a strict reader takes it as it is (see
+// TSpriteRecords::wellFormedRecord), or 0.
+[[nodiscard]] std::size_t wellFormedRecordLength(const std::uint8_t* bytes, std::size_t size,
+                                                 TSprLayout layout, std::uint32_t at) noexcept;
 // Decodes the record at `at` (which lookUpRecord found) into the 1024 `pixels`.
 void decodeRecordAt(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
                     std::uint32_t at, TColor32* pixels, TSprCodecPath path) noexcept;

@@ -36,9 +36,9 @@ SprBytes& pixel(SprBytes& bytes, TSprLayout layout, int red, int green, int blue
   return bytes;
 }
 
-// Records as other programs write them: another colour key, pairs that colour nothing, a data
-// size longer than the runs, a run pair that reaches past the data size, a record longer than
-// the editor's encoder ever writes.
+// Records as other programs write them, each of which a strict reader takes: another colour key,
+// pairs that colour nothing, a data size longer than the runs, a record longer than the editor's
+// encoder ever writes.
 Bytes oddRecord(TSprLayout layout, int which) {
   const int px = static_cast<int>(layout.pixelBytes());
   SprBytes r;
@@ -51,10 +51,6 @@ Bytes oddRecord(TSprLayout layout, int which) {
       r.record(static_cast<std::uint16_t>(4 + 2 * px + 4)).run(0, 2);
       pixel(r, layout, 1, 2, 3);
       pixel(r, layout, 4, 5, 6).run(0, 0);
-      break;
-    case 2:  // a data size that ends inside the first pair, which is read whole
-      r.record(2).run(1020, 1);
-      pixel(r, layout, 9, 8, 7);
       break;
     default:  // 1,500 pairs of nothing before one pixel: longer than any encoded record
       r.record(static_cast<std::uint16_t>(1500 * 4 + 4 + px));
@@ -101,18 +97,17 @@ class KeptRecordsTest : public ::testing::TestWithParam<std::array<bool, 2>> {
 };
 
 TEST_P(KeptRecordsTest, AFileInIdOrderComesBackByteForByte) {
-  const Bytes original = fileInIdOrder(layout(), {oddRecord(layout(), 0), oddRecord(layout(), 1),
-                                                  oddRecord(layout(), 2), oddRecord(layout(), 3)});
-  ASSERT_GT(oddRecord(layout(), 3).size(), kSpriteRecordRoom);
+  const Bytes original = fileInIdOrder(
+      layout(), {oddRecord(layout(), 0), oddRecord(layout(), 1), oddRecord(layout(), 2)});
+  ASSERT_GT(oddRecord(layout(), 2).size(), kSpriteRecordRoom);
   ASSERT_TRUE(file.load(put(original), layout()));
-  ASSERT_EQ(file.Sprites.size(), 8u);
+  ASSERT_EQ(file.Sprites.size(), 6u);
   // Nothing was decoded to open it.
   ASSERT_NE(file.records(), nullptr);
   EXPECT_EQ(file.records()->cachedBytes(), 0u);
   EXPECT_EQ(pixelsOf(*file.Sprites[0])[8], 0xFFAABBCCu);
   EXPECT_EQ(pixelsOf(*file.Sprites[2])[1], 0xFF040506u);
-  EXPECT_EQ(pixelsOf(*file.Sprites[4])[1020], 0xFF090807u);
-  EXPECT_EQ(pixelsOf(*file.Sprites[6])[7], 0xFF112233u);
+  EXPECT_EQ(pixelsOf(*file.Sprites[4])[7], 0xFF112233u);
   EXPECT_EQ(saved(layout()), original);
 }
 
@@ -171,6 +166,86 @@ TEST_P(KeptRecordsTest, TheOtherPixelSizeEncodesEverySpriteAndKeepsThePixels) {
     EXPECT_TRUE(std::equal(written.begin(), written.end(), canonical.begin(),
                            canonical.begin() + static_cast<std::ptrdiff_t>(length)))
         << k;
+  }
+}
+
+// Records the load takes leniently and a strict reader refuses: a last pair whose header or
+// pixels cross the data size (the pair is read whole), and transparent pixels past the sprite's
+// end. Each comes with a pixel it shows.
+struct LenientRecord {
+  const char* name;
+  Bytes bytes;
+  std::size_t index;
+  TColor32 shows;
+};
+
+std::vector<LenientRecord> lenientRecords(TSprLayout layout) {
+  const auto px = static_cast<std::uint16_t>(layout.pixelBytes());
+  std::vector<LenientRecord> records;
+  {
+    SprBytes r;  // the data size ends inside the first pair's header
+    r.record(2).run(1020, 1);
+    pixel(r, layout, 9, 8, 7);
+    records.push_back({"header_crosses", r.bytes(), 1020, 0xFF090807u});
+  }
+  {
+    SprBytes r;  // ... inside its pixels
+    r.record(static_cast<std::uint16_t>(4 + px - 1)).run(3, 1);
+    pixel(r, layout, 1, 2, 3);
+    records.push_back({"pixels_cross", r.bytes(), 3, 0xFF010203u});
+  }
+  {
+    SprBytes r;  // a second pair, of nothing, whose header crosses
+    r.record(static_cast<std::uint16_t>(4 + 2 * px + 2)).run(0, 2);
+    pixel(r, layout, 4, 5, 6);
+    pixel(r, layout, 7, 8, 9).run(5, 0);
+    records.push_back({"nothing_pair_crosses", r.bytes(), 1, 0xFF070809u});
+  }
+  {
+    SprBytes r;  // a last pair of nothing that skips past the sprite's end
+    r.record(static_cast<std::uint16_t>(4 + px + 4)).run(1023, 1);
+    pixel(r, layout, 0x40, 0x50, 0x60).run(1024, 0);
+    records.push_back({"transparent_past_the_end", r.bytes(), 1023, 0xFF405060u});
+  }
+  return records;
+}
+
+// A save copies a record only when a strict reader takes it; every other record the load took
+// is encoded afresh from what it shows. What is written, in this count width or the other one,
+// a strict reader takes, and it shows the same pixels.
+TEST_P(KeptRecordsTest, RecordsTakenOnlyLenientlyAreEncodedAfresh) {
+  const std::vector<LenientRecord> lenient = lenientRecords(layout());
+  std::vector<Bytes> records = {oddRecord(layout(), 0)};
+  for (const LenientRecord& record : lenient) records.push_back(record.bytes);
+  const Bytes original = fileInIdOrder(layout(), records);
+  ASSERT_FALSE(sprLayoutReads(original.data(), original.size(), layout()));
+  ASSERT_TRUE(file.load(put(original), layout()));
+  for (std::size_t k = 0; k < lenient.size(); ++k) {
+    SCOPED_TRACE(lenient[k].name);
+    const TSprite& sprite = *file.Sprites[2 * (k + 1)];
+    ASSERT_EQ(pixelsOf(sprite)[lenient[k].index], lenient[k].shows);
+    EXPECT_TRUE(keptRecord(sprite, layout(), TSprSavedAlpha::AsItIs).empty());
+  }
+
+  for (const TSprLayout as : {layout(), TSprLayout{!layout().sprite32, layout().alpha}}) {
+    SCOPED_TRACE(as.sprite32 ? "32-bit count" : "16-bit count");
+    const Bytes out = saved(as);
+    EXPECT_TRUE(sprLayoutReads(out.data(), out.size(), as));
+    // The record a strict reader takes is still copied byte for byte.
+    const std::size_t first = as.tableStart() + 4 * file.Sprites.size();
+    EXPECT_TRUE(std::equal(records[0].begin(), records[0].end(),
+                           out.begin() + static_cast<std::ptrdiff_t>(first)));
+    TSpriteFile back(host);
+    const std::string path = dir.file("back.spr");
+    writeBytes(path, out);
+    ASSERT_TRUE(back.load(path, as));
+    ASSERT_EQ(back.Sprites.size(), file.Sprites.size());
+    for (std::size_t k = 0; k < file.Sprites.size(); ++k) {
+      EXPECT_EQ(back.Sprites[k]->isDUmmy, file.Sprites[k]->isDUmmy) << k;
+      if (!file.Sprites[k]->isDUmmy) {
+        EXPECT_EQ(pixelsOf(*back.Sprites[k]), pixelsOf(*file.Sprites[k])) << k;
+      }
+    }
   }
 }
 

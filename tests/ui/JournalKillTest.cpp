@@ -201,8 +201,8 @@ class RedoneEditing {
   testing::TRandomEditing FEditing;
 };
 
-// The first difference between the sprites of two files: count, IDs, empty flags, clone draw
-// modes and every pixel, a hidden image of an empty sprite too.
+// The first difference between the sprites of two files: count, IDs, empty flags and every
+// pixel, a hidden image of an empty sprite too.
 ::testing::AssertionResult sameSprites(const TSpriteFile& actual, const TSpriteFile& expected) {
   if (actual.Sprites.size() != expected.Sprites.size()) {
     return ::testing::AssertionFailure()
@@ -219,9 +219,6 @@ class RedoneEditing {
     if (a.isDUmmy != e.isDUmmy) {
       return ::testing::AssertionFailure()
              << "sprite " << id << (a.isDUmmy ? " is" : " is not") << " empty";
-    }
-    if (a.cloneDrawMode != e.cloneDrawMode) {
-      return ::testing::AssertionFailure() << "sprite " << id << " has another clone draw mode";
     }
     if (a.hasImage() != e.hasImage()) {
       return ::testing::AssertionFailure()

@@ -156,9 +156,8 @@ class TRandomEditing {
     std::vector<TCloneSpritesCommand::Source> sources;
     std::vector<std::unique_ptr<TSprite>> copies;
     for (const std::int32_t id : someIds(1 + FDraws.below(4))) {
-      const TCloneSpritesCommand::Source source{id, FDraws.below(2) == 0 ? dmOpaque : dmBlend};
-      copies.push_back(TCloneSpritesCommand::copyOf(*FDocument.sprite(id), source));
-      sources.push_back(source);
+      copies.push_back(TCloneSpritesCommand::copyOf(*FDocument.sprite(id)));
+      sources.emplace_back(id);
     }
     FHistory.push(std::make_unique<TCloneSpritesCommand>(FDocument, std::move(sources),
                                                          std::move(copies), TSelectionChange()));

@@ -773,7 +773,12 @@ class CommandsTest : public QObject {
     QCOMPARE(spriteAt(f, 11)->ID(), 12);
     QCOMPARE(spritePixels(spriteAt(f, 10)), spritePixels(spriteAt(f, 0)));
     QCOMPARE(spritePixels(spriteAt(f, 11)), spritePixels(spriteAt(f, 2)));
-    QVERIFY(spriteAt(f, 10)->image() != spriteAt(f, 0)->image());
+    // A copy of a sprite untouched since the open keeps its source's record; a change to it
+    // is its own.
+    QVERIFY(spriteAt(f, 10)->record());
+    QCOMPARE(spriteAt(f, 10)->record().at, spriteAt(f, 0)->record().at);
+    spriteAt(f, 10)->editImage()->FBits()[0] ^= 0x00FFFFFFu;
+    QVERIFY(spritePixels(spriteAt(f, 10)) != spritePixels(spriteAt(f, 0)));
     QCOMPARE(selected(f), (std::vector<int>{0, 2, 10, 11}));
     QVERIFY(modifiedShown(f));
   }
@@ -807,9 +812,9 @@ class CommandsTest : public QObject {
     QVERIFY(inStep(f));
   }
 
-  // A painted row's sprite is copied with the blend rule over transparent white; a sprite never
-  // painted is copied exactly.
-  void cloneFollowsDrawMode() {
+  // A copy takes its source's pixels exactly, partly and fully transparent ones (of any colour)
+  // included, whether the source's row was painted or never was.
+  void cloneCopiesExactlyPaintedOrNot() {
     EditorFixture f;
     QVERIFY(f.openTestFile(60));
     const TColor32 half = PackColor32(16, 32, 48, 128);
@@ -820,20 +825,14 @@ class CommandsTest : public QObject {
       bits[1] = clear;
     }
     paintList(f);
-    QCOMPARE(spriteAt(f, 0)->cloneDrawMode, tess::dmBlend);
-    QCOMPARE(spriteAt(f, 50)->cloneDrawMode, tess::dmOpaque);
 
     selectRows(f, {0, 50});
     f.main->Clone1Click();
     QVERIFY(inStep(f));
-    std::vector<TColor32> painted = *spritePixels(spriteAt(f, 0));
-    // 0x80102030 over transparent white, worked by hand: each channel is
-    // (dest * 128 + source * 128 + 128) div 256, so alpha 64, red 136, green 144, blue 152.
-    painted[0] = 0x40889098u;
-    painted[1] = clTransparentWhite32;
-    QCOMPARE(spritePixels(spriteAt(f, 60)), std::optional(painted));
-    QVERIFY(tess::AlphaOf(painted[0]) < 128 && tess::AlphaOf(painted[0]) > 0);
+    QCOMPARE(spritePixels(spriteAt(f, 60)), spritePixels(spriteAt(f, 0)));
     QCOMPARE(spritePixels(spriteAt(f, 61)), spritePixels(spriteAt(f, 50)));
+    QCOMPARE((*spritePixels(spriteAt(f, 60)))[0], half);
+    QCOMPARE((*spritePixels(spriteAt(f, 60)))[1], clear);
   }
 
   // The context-menu Clone appends the copy, selects it in addition and makes the last row the

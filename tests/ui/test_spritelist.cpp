@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
+#include <algorithm>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "bitmap/TBitmap32.h"
@@ -366,9 +368,12 @@ class SpriteListTest : public QObject {
   void paintSpriteRow() {
     QFETCH(int, format);
     auto sprite = transparentSprite(7);
-    QCOMPARE(sprite->cloneDrawMode, tess::dmOpaque);
+    const auto image = sprite->image();
+    const std::vector<tess::TColor32> pixels(image->FBits(), image->FBits() + 1024);
     const QImage row = paintRow(sprite.get(), false, QImage::Format(format), Qt::gray);
-    QCOMPARE(sprite->cloneDrawMode, tess::dmBlend);
+    // Painting only looks at the sprite.
+    QVERIFY(sprite->image() == image);
+    QVERIFY(std::equal(pixels.begin(), pixels.end(), image->FBits()));
     QVERIFY(isWhite(row.pixel(0, 0)));
     QVERIFY(isWhite(row.pixel(31, 31)));
     QVERIFY(near(row.pixel(5, 5), 0, 0, 0, 0));
@@ -456,8 +461,9 @@ class SpriteListTest : public QObject {
     QCOMPARE(list.visualRect(list.model()->index(0, 0)).width(), list.viewport()->width());
     QVERIFY(darkPixels(shot, QRect(int(40 * scale), int(16 * scale), int(30 * scale),
                                    int(16 * scale))) > 0);
+    // Painting decoded no sprite into an image of its own: they all still show their records.
     for (const auto& sprite : f.core.spriteFile.Sprites) {
-      if (sprite->image() && sprite->ID() <= 12) QCOMPARE(sprite->cloneDrawMode, tess::dmBlend);
+      QVERIFY(sprite->isDUmmy || sprite->record());
     }
   }
 

@@ -328,53 +328,48 @@ class UndoTest : public QObject {
     QVERIFY(!pixelsOf(f.core.spriteFile.Sprites[11].get()).empty());
   }
 
-  // A Clone copies a sprite by the draw mode the sprite has at that moment (a painted row is
-  // blended over transparent white); redo makes the same copies. The mode is the sprite's: a
-  // Replace and its undo keep it, and a Clone after them still blends.
-  void drawModeIsPartOfWhatComesBack() {
+  // A Clone copies a sprite exactly, a partly transparent pixel too, with its row painted or not;
+  // redo makes the same copies. After a Replace, a Clone copies the new image exactly, and undo
+  // gives the first sprite its record back.
+  void exactCopiesComeBack() {
     EditorFixture f;
     QVERIFY(f.openTestFile(4));
     TSprite& source = *f.core.spriteFile.Sprites[0];
     source.editImage()->FBits()[5] = 0x80102030u;
-    source.cloneDrawMode = tess::dmBlend;
+    f.main->SpriteListBox->viewport()->grab();
     selectRows(f, {0});
     f.main->Clone1Click();
-    const std::vector<TColor32> copied(f.core.spriteFile.Sprites[4]->image()->FBits(),
-                                       f.core.spriteFile.Sprites[4]->image()->FBits() + 1024);
-    // 0x80102030 over transparent white, as Draw blends it.
-    QCOMPARE(copied[5], TColor32{0x40889098u});
+    const std::vector<TColor32> copied = pixelsOf(f.core.spriteFile.Sprites[4].get());
+    QCOMPARE(copied, pixelsOf(&source));
+    QCOMPARE(copied[5], TColor32{0x80102030u});
     f.main->Undo1Click();
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{4});
     QCOMPARE(f.main->spriteListModel->rowCount(), 4);
-    source.cloneDrawMode = tess::dmOpaque;  // as if painted differently since
     f.main->Redo1Click();
-    source.cloneDrawMode = tess::dmBlend;
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{5});
     const TSprite& again = *f.core.spriteFile.Sprites[4];
     QCOMPARE(again.ID(), 5);
-    QCOMPARE(std::vector<TColor32>(again.image()->FBits(), again.image()->FBits() + 1024), copied);
+    QCOMPARE(pixelsOf(&again), copied);
 
     const QString a = writePicture(f, "a.png", 0xFF112233u);
     selectRows(f, {1});
     TSprite& replaced = *f.core.spriteFile.Sprites[1];
     const std::vector<TColor32> old = pixelsOf(&replaced);
     QVERIFY(replaced.record());  // as opened, it still shows its record
-    replaced.cloneDrawMode = tess::dmBlend;
     f.chooser.openAnswers.push_back({{a}});
     f.main->Replace1Click();
     QVERIFY(!replaced.record());
     QVERIFY(pixelsOf(&replaced) != old);
-    QCOMPARE(replaced.cloneDrawMode, tess::dmBlend);
     replaced.editImage()->FBits()[7] = 0x80102030u;
     f.main->Clone1Click();
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{6});
-    QCOMPARE(f.core.spriteFile.Sprites[5]->image()->FBits()[7], TColor32{0x40889098u});
+    QCOMPARE(pixelsOf(f.core.spriteFile.Sprites[5].get()), pixelsOf(&replaced));
+    QCOMPARE(f.core.spriteFile.Sprites[5]->image()->FBits()[7], TColor32{0x80102030u});
     f.main->Undo1Click();
     f.main->Undo1Click();
     // The record itself is back, so a save writes it as the file had it.
     QVERIFY(replaced.record());
     QCOMPARE(pixelsOf(&replaced), old);
-    QCOMPARE(replaced.cloneDrawMode, tess::dmBlend);
   }
 
   // The mark follows the history: back at the state last saved it goes, away from it it comes
@@ -569,12 +564,12 @@ class UndoTest : public QObject {
     const std::size_t sources = 100000 * sizeof(tess::TCloneSpritesCommand::Source);
     QCOMPARE(f.main->history().heldBytes(), sources);
     // Undone, the step keeps the very copies it took back, for a redo without copying again:
-    // no image more than the file held a moment before.
-    const std::size_t copies = 80000 * 32 * 32 * 4;  // every fifth is empty
+    // copies of sprites untouched since the open, which keep their sources' records and hold no
+    // image.
     f.main->Undo1Click();
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{100000});
     QCOMPARE(f.main->spriteListModel->rowCount(), 100000);
-    QCOMPARE(f.main->history().heldBytes(), sources + copies);
+    QCOMPARE(f.main->history().heldBytes(), sources);
     // The next step ends any redo, and with it what the undone step kept.
     selectRows(f, {0});
     f.main->Clear1Click();
@@ -586,6 +581,10 @@ class UndoTest : public QObject {
   void undoneCloneLetsItsCopiesGoFirst() {
     EditorFixture f;
     QVERIFY(f.openTestFile(40000, 1));
+    // Changed sprites, each with an image of its own, which a copy copies.
+    for (const auto& sprite : f.core.spriteFile.Sprites) {
+      if (!sprite->isDUmmy) QVERIFY(sprite->editImage() != nullptr);
+    }
     TEditHistory& history = f.main->history();
     int undone = 0;
     constexpr std::size_t kMiB = std::size_t{1} << 20;

@@ -17,11 +17,14 @@ TSelectionChange::Rows rowsOf(const QItemSelection& selection) {
   return rows;
 }
 
-// The pixels the sprites hold.
+// The images the sprites hold of their own; a sprite that keeps its record shares the file's
+// bytes and holds none (a copy by Clone of an untouched sprite, say).
 std::size_t imageBytes(const std::vector<std::unique_ptr<TSprite>>& sprites) noexcept {
   std::size_t bytes = 0;
   for (const auto& sprite : sprites) {
-    if (sprite && sprite->hasImage()) bytes += sprite->image()->pixelCount() * sizeof(TColor32);
+    if (sprite && sprite->hasImage() && !sprite->record()) {
+      bytes += sprite->image()->pixelCount() * sizeof(TColor32);
+    }
   }
   return bytes;
 }
@@ -126,11 +129,11 @@ TCloneSpritesCommand::TCloneSpritesCommand(TSpriteDocument& document, std::vecto
       FTaken(std::move(copies)) {}
 
 TCloneSpritesCommand::Source TCloneSpritesCommand::sourceOf(const TSprite& sprite) noexcept {
-  return {sprite.ID(), sprite.cloneDrawMode};
+  return Source(sprite.ID());
 }
 
-std::unique_ptr<TSprite> TCloneSpritesCommand::copyOf(const TSprite& sprite, const Source& source) {
-  return copySprite(sprite, source.mode);
+std::unique_ptr<TSprite> TCloneSpritesCommand::copyOf(const TSprite& sprite) {
+  return copySprite(sprite);
 }
 
 std::size_t TCloneSpritesCommand::heldBytes() const noexcept {
@@ -153,7 +156,7 @@ recovery::TJournalStep TCloneSpritesCommand::journalStep(bool done) const {
   recovery::TCloneStep step;
   step.sources.reserve(FSources.size());
   for (const Source& source : FSources) {
-    step.sources.push_back({source.id, static_cast<std::uint8_t>(source.mode)});
+    step.sources.push_back({source.id, dmOpaque});
   }
   return step;
 }
@@ -166,7 +169,7 @@ void TCloneSpritesCommand::redoEdit() {
     copies.reserve(FSources.size());
     for (const Source& source : FSources) {
       const TSprite* const sprite = document().sprite(source.id);
-      copies.push_back(sprite ? copyOf(*sprite, source) : std::make_unique<TSprite>());
+      copies.push_back(sprite ? copyOf(*sprite) : std::make_unique<TSprite>());
     }
     FTaken = std::move(copies);
   }

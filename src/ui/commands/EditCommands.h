@@ -121,14 +121,17 @@ class TRemoveSpritesCommand final : public TEditCommand {
   std::vector<std::unique_ptr<TSprite>> FTaken;
 };
 
-// Copies of sprites appended at the end (Clone). Done, it keeps only which sprites were copied and
-// how: the sources are then exactly as they were when the copies were made, so a redo after an
-// undo can make the same copies again.
+// Copies of sprites appended at the end (Clone). Done, it keeps only which sprites were copied:
+// the sources are then exactly as they were when the copies were made, so a redo after an undo
+// can make the same copies again.
 class TCloneSpritesCommand final : public TEditCommand {
  public:
   struct Source {
+    explicit Source(std::int32_t sprite) noexcept : id(sprite) {}
+    // A journal names a draw mode beside each source, from when a copy could be blended; copies
+    // are exact, and it is not heeded.
+    Source(std::int32_t sprite, TDrawMode) noexcept : id(sprite) {}
     std::int32_t id;
-    TDrawMode mode;  // the source's cloneDrawMode when the user cloned it
   };
   // `copies` are the copies of `sources` (copyOf), one each, in order.
   TCloneSpritesCommand(TSpriteDocument& document, std::vector<Source> sources,
@@ -136,7 +139,7 @@ class TCloneSpritesCommand final : public TEditCommand {
 
   // What Clone copies of `sprite`, and the copy itself, the same way every time.
   [[nodiscard]] static Source sourceOf(const TSprite& sprite) noexcept;
-  [[nodiscard]] static std::unique_ptr<TSprite> copyOf(const TSprite& sprite, const Source& source);
+  [[nodiscard]] static std::unique_ptr<TSprite> copyOf(const TSprite& sprite);
 
   std::size_t heldBytes() const noexcept override;
   void release() noexcept override;

@@ -22,7 +22,7 @@ void THistoryReplay::clone(std::vector<std::int32_t> sources,
                            std::vector<std::unique_ptr<TSprite>> copies) {
   std::vector<TCloneSpritesCommand::Source> named;
   named.reserve(sources.size());
-  for (const std::int32_t id : sources) named.push_back({id, dmOpaque});
+  for (const std::int32_t id : sources) named.emplace_back(id);
   FHistory.push(std::make_unique<TCloneSpritesCommand>(FDocument, std::move(named),
                                                        std::move(copies), TSelectionChange()));
 }

@@ -463,7 +463,7 @@ void TSpriteCommands::Clone1Click() {
     if (!sprite) continue;
     const TCloneSpritesCommand::Source source = TCloneSpritesCommand::sourceOf(*sprite);
     try {
-      copies.push_back(TCloneSpritesCommand::copyOf(*sprite, source));
+      copies.push_back(TCloneSpritesCommand::copyOf(*sprite));
     } catch (...) {
       // Copies made before a failure stay; a failure ends the command without a box, and the
       // status line says why.
@@ -488,7 +488,7 @@ void TSpriteCommands::Clone2Click() {
     std::vector<std::unique_ptr<TSprite>> copies;
     try {
       sources.push_back(TCloneSpritesCommand::sourceOf(*sprite));
-      copies.push_back(TCloneSpritesCommand::copyOf(*sprite, sources.back()));
+      copies.push_back(TCloneSpritesCommand::copyOf(*sprite));
     } catch (...) {
       FContext.statusLine().report("Cloned no sprite",
                                    {"Cannot copy sprite " + std::to_string(sprite->ID()) + ": " +

@@ -74,7 +74,7 @@ void fillRectBlended(QPainter& canvas, const QRect& rect, std::uint32_t bgr, std
   canvas.setOpacity(before);
 }
 
-void paintSpriteRow(QPainter& painter, const QStyleOptionViewItem& option, TSprite* sprite) {
+void paintSpriteRow(QPainter& painter, const QStyleOptionViewItem& option, const TSprite* sprite) {
   const QRect& rect = option.rect;
   const QPoint textAt = rect.topLeft() + kTextOffset;
   if (sprite) {
@@ -83,8 +83,6 @@ void paintSpriteRow(QPainter& painter, const QStyleOptionViewItem& option, TSpri
       writeText(painter, option, textAt, QStringLiteral("D:") + QString::number(sprite->ID()));
     } else if (sprite->hasImage()) {
       fillRectBlended(painter, rect, kWhiteBGR, 255);
-      // From now on Clone copies this sprite blended.
-      sprite->cloneDrawMode = dmBlend;
       copyOpaque(painter, rect.topLeft(), *sprite->image());
       writeText(painter, option, textAt, QString::number(sprite->ID()));
     }

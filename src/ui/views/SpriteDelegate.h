@@ -39,6 +39,6 @@ class TSpriteDelegate : public QAbstractItemDelegate {
 };
 
 // Paints the row of `sprite` (nullptr: a row without an entry) into option.rect.
-void paintSpriteRow(QPainter& painter, const QStyleOptionViewItem& option, TSprite* sprite);
+void paintSpriteRow(QPainter& painter, const QStyleOptionViewItem& option, const TSprite* sprite);
 
 }  // namespace tess
