@@ -54,6 +54,7 @@ std::size_t TestHost::presentChoice(const std::string& text, const std::string& 
 QStringList ScriptedChooser::openFiles(TFileDialogSetup& setup) {
   calls.push_back({Kind::Open, setup, QString()});
   if (whileOpen) whileOpen(calls.back());
+  if (openWith) return openWith->openFiles(setup);
   if (openAnswers.empty()) return {};
   OpenAnswer answer = std::move(openAnswers.front());
   openAnswers.pop_front();

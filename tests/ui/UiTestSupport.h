@@ -115,6 +115,9 @@ class ScriptedChooser : public IFileChooser {
   // user or the program might do meanwhile, since a real modal dialog runs an event loop.
   std::function<void(const Call&)> whileOpen;
   std::deque<OpenAnswer> openAnswers;
+  // When set, open dialogs are the ones this chooser shows (the real ones, for a test that
+  // drives them) rather than answers from openAnswers; the calls are recorded all the same.
+  IFileChooser* openWith = nullptr;
   std::deque<SaveAnswer> saveAnswers;
   std::deque<QString> folderAnswers;  // empty string: cancelled
   // Answers of the number dialog (nullopt: cancelled); with none left it takes the value offered.

@@ -313,7 +313,8 @@ class AssetsTest : public QObject {
     QVERIFY(spritesAre(f, 4, small));
     QVERIFY(spritesAre(f, 5, large));
     QCOMPARE(statusSummary(f),
-             QString::fromUtf8("Added 5 sprites (IDs 4–8) from 2 client sprites"));
+             QString::fromUtf8("Added 5 sprites (IDs 4–8) from 2 client sprites; 5 sprites "
+                               "selected"));
     QCOMPARE(f.main->Undo1->text(), QStringLiteral("Undo Add 5 sprites"));
     QCOMPARE(f.main->history().undoableSteps(), 1);
     const std::vector<int> rows = f.main->getSelectedItems();

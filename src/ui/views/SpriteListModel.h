@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QItemSelection>
 #include <QMetaType>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -18,6 +20,9 @@ class TSpriteDocument;
 inline constexpr int kSpriteRole = Qt::UserRole + 1;
 // The sprite of `index` by kSpriteRole, or nullptr.
 [[nodiscard]] TSprite* spriteOf(const QModelIndex& index);
+// How many rows `selection` holds, each counted once however its ranges overlap; it costs the
+// number of ranges, not of rows.
+[[nodiscard]] std::size_t selectedRowCount(const QItemSelection& selection);
 
 // The rows of the main window's sprite list over its SpritesIndex (row number -> sprite, not
 // owned). The model has its own row count: the list starts with one blank row that has no

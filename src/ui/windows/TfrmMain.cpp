@@ -199,6 +199,12 @@ TfrmMain::TfrmMain(TEditorCore& core, QtHost& host, IFileChooser& chooser, QWidg
   buildClientArea();
   buildMenus();
   FStatusLine = std::make_unique<TStatusLine>(*statusBar());
+  // The count of selected sprites follows every change of the selection; a reset of the rows
+  // (a load, New) empties it without a word, and so does the removal of rows.
+  connect(SpriteListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TfrmMain::showSelectedCount);
+  connect(spriteListModel, &QAbstractItemModel::modelReset, this, &TfrmMain::showSelectedCount);
+  connect(spriteListModel, &QAbstractItemModel::rowsRemoved, this, &TfrmMain::showSelectedCount);
   // Opens at the client size of its design; the client area's layout lets it grow from there.
   adjustSize();
   move(kScreenPosition);
@@ -446,6 +452,14 @@ void TfrmMain::Redo1Click() {
   const std::string step = FHistory->redoText().mid(5).toStdString();
   FHistory->redo();
   FStatusLine->report("Redone: " + step);
+}
+
+void TfrmMain::showSelectedCount() {
+  if (!FCore.spriteFile.loaded) {
+    FStatusLine->showSelected(std::nullopt);
+    return;
+  }
+  FStatusLine->showSelected(selectedRowCount(SpriteListBox->selectionModel()->selection()));
 }
 
 void TfrmMain::loadSprites() { spriteListModel->rebuild(FCore.spriteFile.Sprites); }

@@ -230,6 +230,8 @@ class TfrmMain : public QMainWindow {
   // The sprite file released its sprites: drop every row that refers to them.
   // The Edit menu shows what undo and redo would do now.
   void updateEditMenu();
+  // The status bar shows how many sprites are selected now.
+  void showSelectedCount();
   // Runs a handler started by the user; an error it raises goes to the general error report.
   template <typename Handler>
   void guarded(Handler&& handler);
