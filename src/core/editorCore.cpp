@@ -108,6 +108,7 @@ bool TEditorCore::newFile(const TVersionInfo& version) {
   currentFileName.clear();
   unsavedChanges = false;
   workBase = journalBaseFor({}, *currentVersion);
+  versionChanged();
   return true;
 }
 
@@ -123,6 +124,7 @@ bool TEditorCore::openFile(const std::string& fileName, const TVersionInfo& vers
   currentVersion = entry != nullptr ? entry : adoptVersion(chosen);
   unsavedChanges = false;
   workBase = journalBaseFor(name, *currentVersion);
+  versionChanged();
   return true;
 }
 
@@ -141,7 +143,12 @@ bool TEditorCore::saveFile(const std::string& fileName, const TVersionInfo& vers
   currentVersion = entry != nullptr ? entry : adoptVersion(chosen);
   unsavedChanges = false;
   workBase = journalBaseFor(name, *currentVersion);
+  versionChanged();
   return true;
+}
+
+void TEditorCore::versionChanged() const {
+  if (onVersionChanged) onVersionChanged();
 }
 
 std::string TEditorCore::title() const {

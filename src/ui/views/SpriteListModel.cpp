@@ -85,6 +85,11 @@ int TSpriteListModel::rowCount(const QModelIndex& parent) const {
 
 TSprite* spriteOf(const QModelIndex& index) { return index.data(kSpriteRole).value<TSprite*>(); }
 
+bool storesAlphaOf(const QModelIndex& index) {
+  const QVariant stores = index.data(kStoresAlphaRole);
+  return !stores.isValid() || stores.toBool();
+}
+
 std::size_t selectedRowCount(const QItemSelection& selection) {
   std::vector<std::pair<int, int>> ranges;
   ranges.reserve(static_cast<std::size_t>(selection.size()));
@@ -105,9 +110,16 @@ std::size_t selectedRowCount(const QItemSelection& selection) {
 QVariant TSpriteListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= FRows) return {};
   if (role == kSpriteRole) return QVariant::fromValue(spriteAt(index.row()));
+  if (role == kStoresAlphaRole) return FStoresAlpha;
   if (role != Qt::DisplayRole) return {};
   // What the rows hold, though the list never shows it.
   return index.row() < FRebuiltRows ? QStringLiteral("      ") : QStringLiteral("   ");
+}
+
+void TSpriteListModel::setStoresAlpha(bool stores) {
+  if (stores == FStoresAlpha) return;
+  FStoresAlpha = stores;
+  if (FRows > 0) emit dataChanged(index(0), index(FRows - 1), {kStoresAlphaRole});
 }
 
 void TSpriteListModel::rebuild(const std::vector<std::unique_ptr<TSprite>>& sprites) {

@@ -223,6 +223,7 @@ TfrmMain::TfrmMain(TEditorCore& core, QtHost& host, IFileChooser& chooser, QWidg
 
 TfrmMain::~TfrmMain() {
   FCore.onDiscardingWork = nullptr;
+  FCore.onVersionChanged = nullptr;
   // The frames outlive this body; they must not report to places already gone.
   for (const auto& [frame, place] : FPlaceOf) {
     frame->removeEventFilter(this);
@@ -427,6 +428,9 @@ void TfrmMain::FormCreate(const QString& appDirectory) {
   // Followed from here on: the list starts with its one blank row, which the start-up release
   // of the (empty) sprites must not take away.
   spriteListModel->follow(FCore.document);
+  FCore.onVersionChanged = [this] {
+    spriteListModel->setStoresAlpha(!FCore.currentVersion || FCore.currentVersion->alpha);
+  };
   FHistory->follow(FCore.spriteFile);
 }
 
