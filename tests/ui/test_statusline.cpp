@@ -111,6 +111,8 @@ class StatusLineTest : public QObject {
     QCOMPARE(tess::groupedNumber(120100), std::string("120,100"));
     QCOMPARE(tess::groupedNumber(2000000), std::string("2,000,000"));
     QCOMPARE(tess::spriteRange(1, 7), std::string("1 sprite (ID 7)"));
+    QCOMPARE(tess::idRange(301, 301), std::string("ID 301"));
+    QCOMPARE(tess::idRange(301, 302), std::string("IDs 301\u2013302"));
     QCOMPARE(tess::spriteRange(5, 20001), std::string("5 sprites (IDs 20001\u201320005)"));
   }
 

@@ -48,10 +48,8 @@ void TStatusLine::report(const std::string& summary, const std::vector<std::stri
 std::string selectedText(std::size_t count) { return counted(count, "sprite") + " selected"; }
 
 std::string spriteRange(std::size_t count, std::int32_t first) {
-  if (count == 1) return "1 sprite (ID " + std::to_string(first) + ")";
   const std::int64_t last = std::int64_t{first} + static_cast<std::int64_t>(count) - 1;
-  return counted(count, "sprite") + " (IDs " + std::to_string(first) + "\u2013" +
-         std::to_string(last) + ")";
+  return counted(count, "sprite") + " (" + idRange(first, last) + ")";
 }
 
 }  // namespace tess

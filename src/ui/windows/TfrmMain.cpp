@@ -303,6 +303,9 @@ void TfrmMain::buildClientArea() {
   placement->addWidget(btn_search, btn_search->geometry(), Anchor::Right);
   connect(btn_search, &QPushButton::clicked, this,
           [this] { guarded([this] { btn_searchClick(); }); });
+  // Enter in the field searches as the button does.
+  connect(edt_search, &QLineEdit::returnPressed, this,
+          [this] { guarded([this] { btn_searchClick(); }); });
 
   setTabOrder(SpriteListBox, edt_search);
   setTabOrder(edt_search, btn_search);
