@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
@@ -946,57 +947,52 @@ class ViewsTest : public QObject {
     }
   }
 
-  // The sheet fills the free area left of the list and the preview opens at 8x at its right,
-  // beside the sheet where there is room; both come back where the user left them.
+  // The sheet fills the free area left of the list; the preview opens at 8x in a column at its
+  // right, as high as the area, and the sheet makes room for it even at the window's design
+  // size: neither covers the other. A view that closes leaves its room to the other; one the
+  // user moved comes back where it was left.
   void viewsOpenWhereTheyCanBeUsedAndRememberTheirPlace() {
     EditorFixture f;
     QVERIFY(f.openTestFile(50));
     const QRect list = f.main->SpriteListBox->geometry();
+    const QRect free = f.main->freeViewArea();
     f.main->SpriteSheet1Click();
     QWidget* sheet = f.main->spriteSheetDialog->frame();
-    QCOMPARE(sheet->geometry(), f.main->freeViewArea());
+    QCOMPARE(sheet->geometry(), free);
     QCOMPARE(sheet->geometry().right(), list.left() - 1 - tess::kViewGap);
     QCOMPARE(sheet->geometry().height(), f.main->childArea->height());
 
     f.main->Preview1Click();
     QWidget* preview = f.main->previewDialog->frame();
     QCOMPARE(f.main->previewDialog->zoom(), 8);
-    QCOMPARE(preview->geometry().topRight(), f.main->freeViewArea().topRight());
-    // At the window's design size there is no room beside it: the sheet keeps the whole area.
-    QCOMPARE(sheet->geometry(), f.main->freeViewArea());
-
-    // In a larger window the sheet makes room, and the two do not overlap.
-    f.main->previewDialog->closeWindow();
-    f.main->spriteSheetDialog->closeWindow();
+    QCOMPARE(preview->geometry().topRight(), free.topRight());
+    QCOMPARE(preview->geometry().height(), free.height());
+    QCOMPARE(sheet->geometry().topLeft(), free.topLeft());
+    QCOMPARE(sheet->geometry().height(), free.height());
+    QCOMPARE(sheet->geometry().right() + 1 + tess::kViewGap, preview->geometry().left());
+    QVERIFY(f.main->spriteSheetDialog->sheet->columns() >= 2);
+    // The sprite shows whole at 8x.
     QApplication::processEvents();
-    f.main->resize(f.main->width() + 600, f.main->height() + 300);
-    QTRY_COMPARE(f.main->centralWidget()->width(), 662 + 600);
+    QVERIFY(!f.main->previewDialog->scroller->horizontalScrollBar()->isVisible());
+    QVERIFY(!f.main->previewDialog->scroller->verticalScrollBar()->isVisible());
+
+    // The preview closed, the sheet takes the whole area; opened again, it makes room again.
+    QVERIFY(f.main->previewDialog->closeWindow());
+    QCOMPARE(sheet->geometry(), free);
     f.main->Preview1Click();
-    f.main->SpriteSheet1Click();
-    // Both open where they were: the area grew, but the places were remembered.
-    QCOMPARE(f.main->previewDialog->frame()->geometry().size(), preview->geometry().size());
-    f.main->previewDialog->closeWindow();
-    f.main->spriteSheetDialog->closeWindow();
-    QApplication::processEvents();
+    preview = f.main->previewDialog->frame();
+    QCOMPARE(sheet->geometry().right() + 1 + tess::kViewGap, preview->geometry().left());
+    // The sheet closed, the preview keeps its column.
+    QVERIFY(f.main->spriteSheetDialog->closeWindow());
+    QCOMPARE(preview->geometry().topRight(), free.topRight());
+    QCOMPARE(preview->geometry().height(), free.height());
 
-    EditorFixture wide;
-    QVERIFY(wide.openTestFile(50));
-    wide.main->resize(wide.main->width() + 600, wide.main->height() + 300);
-    QTRY_COMPARE(wide.main->centralWidget()->width(), 662 + 600);
-    wide.main->Preview1Click();
-    wide.main->SpriteSheet1Click();
-    const QRect previewPlace = wide.main->previewDialog->frame()->geometry();
-    const QRect sheetPlace = wide.main->spriteSheetDialog->frame()->geometry();
-    QVERIFY(!previewPlace.intersects(sheetPlace));
-    QCOMPARE(sheetPlace.left(), 0);
-    QCOMPARE(previewPlace.right(), wide.main->freeViewArea().right());
-
-    // Moved by the user, closed and opened again: where the user left it.
-    wide.main->previewDialog->frame()->move(40, 50);
-    wide.main->previewDialog->closeWindow();
+    // Moved and sized by the user, closed and opened again: where the user left it.
+    preview->setGeometry(40, 50, 300, 320);
+    QVERIFY(f.main->previewDialog->closeWindow());
     QApplication::processEvents();
-    wide.main->Preview1Click();
-    QCOMPARE(wide.main->previewDialog->frame()->pos(), QPoint(40, 50));
+    f.main->Preview1Click();
+    QCOMPARE(f.main->previewDialog->frame()->geometry(), QRect(40, 50, 300, 320));
   }
 
   // Growing the window and shrinking it again leaves no child window under the list or with its
