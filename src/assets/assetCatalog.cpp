@@ -97,6 +97,15 @@ std::string indented(const std::string& text, const std::string& indent) {
 
 }  // namespace
 
+std::string idSpan(std::int64_t first, std::int64_t last) {
+  if (first == last) return std::to_string(first);
+  return std::to_string(first) + "-" + std::to_string(last);
+}
+
+std::string idsText(std::int64_t first, std::int64_t last) {
+  return (first == last ? "ID " : "IDs ") + idSpan(first, last);
+}
+
 bool isPlainFileName(std::string_view name) noexcept {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of(std::string_view("/\\\0:", 4)) == std::string_view::npos;
@@ -188,10 +197,10 @@ bool TAssetCatalog::parse(std::string text, const std::string& path, std::string
   kept.reserve(sheets.size());
   for (TSheetEntry& sheet : sheets) {
     if (!kept.empty() && sheet.firstId <= kept.back().lastId) {
-      problems.push_back(sheet.file + ": IDs " + std::to_string(sheet.firstId) + "-" +
-                         std::to_string(sheet.lastId) + " overlap those of " + kept.back().file +
-                         " (" + std::to_string(kept.back().firstId) + "-" +
-                         std::to_string(kept.back().lastId) + "); left out");
+      problems.push_back(sheet.file + ": " + idsText(sheet.firstId, sheet.lastId) +
+                         (sheet.count() == 1 ? " overlaps" : " overlap") + " those of " +
+                         kept.back().file + " (" + idSpan(kept.back().firstId, kept.back().lastId) +
+                         "); left out");
       continue;
     }
     kept.push_back(std::move(sheet));

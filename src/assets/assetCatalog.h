@@ -17,6 +17,11 @@ inline constexpr std::uint64_t kMaxCatalogBytes = 64ull * 1024 * 1024;
 // Sprite IDs go into sprite files as 32-bit numbers.
 inline constexpr std::int64_t kMaxSpriteId = INT32_MAX;
 
+// "ID 5" or "IDs 5-9": the sprite IDs `first` to `last` as reasons name them.
+std::string idsText(std::int64_t first, std::int64_t last);
+// "5" or "5-9".
+std::string idSpan(std::int64_t first, std::int64_t last);
+
 // One sheet as the catalog names it.
 struct TSheetEntry {
   std::string file;  // a plain file name in the catalog's folder

@@ -36,15 +36,15 @@ bool checkSprites(std::span<const TBitmap32* const> sprites, TSheetType type, st
 
 bool checkRange(const TAssetCatalog& catalog, std::int64_t first, std::int64_t last,
                 std::string& reason) {
+  const bool one = first == last;
   if (first < 0 || last > kMaxSpriteId) {
-    reason = "IDs " + std::to_string(first) + "-" + std::to_string(last) + " are out of range";
+    reason = idsText(first, last) + (one ? " is" : " are") + " out of range";
     return false;
   }
   for (const TSheetEntry& sheet : catalog.sheets()) {
     if (sheet.firstId <= last && first <= sheet.lastId) {
-      reason = "IDs " + std::to_string(first) + "-" + std::to_string(last) + " overlap those of " +
-               sheet.file + " (" + std::to_string(sheet.firstId) + "-" +
-               std::to_string(sheet.lastId) + ")";
+      reason = idsText(first, last) + (one ? " overlaps" : " overlap") + " those of " + sheet.file +
+               " (" + idSpan(sheet.firstId, sheet.lastId) + ")";
       return false;
     }
   }

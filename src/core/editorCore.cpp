@@ -106,6 +106,7 @@ bool TEditorCore::newFile(const TVersionInfo& version) {
   currentFileName.clear();
   unsavedChanges = false;
   workBase = workBaseFor({}, *currentVersion);
+  versionChanged();
   return true;
 }
 
@@ -121,6 +122,7 @@ bool TEditorCore::openFile(const std::string& fileName, const TVersionInfo& vers
   currentVersion = entry != nullptr ? entry : adoptVersion(chosen);
   unsavedChanges = false;
   workBase = workBaseFor(name, *currentVersion);
+  versionChanged();
   return true;
 }
 
@@ -139,7 +141,12 @@ bool TEditorCore::saveFile(const std::string& fileName, const TVersionInfo& vers
   currentVersion = entry != nullptr ? entry : adoptVersion(chosen);
   unsavedChanges = false;
   workBase = workBaseFor(name, *currentVersion);
+  versionChanged();
   return true;
+}
+
+void TEditorCore::versionChanged() const {
+  if (onVersionChanged) onVersionChanged();
 }
 
 std::string TEditorCore::title() const {

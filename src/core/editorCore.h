@@ -94,9 +94,13 @@ class TEditorCore {
   TWorkBase workBase;
   // Called when the program is about to end with the user's leave to throw unsaved work away.
   std::function<void()> onDiscardingWork;
+  // Called once currentVersion names the version of another file (New, an open, a save), so
+  // that what depends on its layout follows.
+  std::function<void()> onVersionChanged;
 
  private:
   const TVersionInfo* catalogEntry(const TVersionInfo& version) const noexcept;
+  void versionChanged() const;
   const TVersionInfo* adoptVersion(const TVersionInfo& version);
 
   IEditorHost& FHost;

@@ -14,4 +14,9 @@ std::string counted(std::uint64_t count, const std::string& noun) {
   return groupedNumber(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
+std::string idRange(std::int64_t first, std::int64_t last) {
+  if (first == last) return "ID " + std::to_string(first);
+  return "IDs " + std::to_string(first) + "\u2013" + std::to_string(last);
+}
+
 }  // namespace tess

@@ -12,5 +12,7 @@ namespace tess {
 std::string groupedNumber(std::uint64_t value);
 // "1 sprite", "12 sprites", "120,100 sprites"; `noun` is the singular and takes an "s".
 std::string counted(std::uint64_t count, const std::string& noun);
+// "ID 7", "IDs 7–9": the IDs `first` to `last`, joined by an en dash.
+std::string idRange(std::int64_t first, std::int64_t last);
 
 }  // namespace tess

@@ -1,7 +1,10 @@
 #include "ui/FileChooser.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 
 namespace tess {
 
@@ -36,6 +39,54 @@ void remember(const QFileDialog& dialog, TFileDialogSetup& setup, const QString&
     setup.filterIndex = positionOf(setup.filter, dialog.selectedNameFilter());
 }
 
+// The names in a file dialog's name field: one name, or several each in double quotes.
+QStringList typedNames(const QString& text) {
+  if (!text.contains(QLatin1Char('"'))) {
+    const QString name = text.trimmed();
+    return name.isEmpty() ? QStringList() : QStringList{name};
+  }
+  QStringList names;
+  const QStringList parts = text.split(QLatin1Char('"'));
+  // Every other part lies between quotes.
+  for (qsizetype i = 1; i < parts.size(); i += 2) {
+    if (!parts.at(i).isEmpty()) names << parts.at(i);
+  }
+  return names;
+}
+
+QString typedPath(const QDir& folder, const QString& name) {
+  const QString path = folder.absoluteFilePath(name);
+  if (QFileInfo::exists(path)) return QDir::cleanPath(path);
+  if (name == QLatin1String("~") || name.startsWith(QLatin1String("~/"))) {
+    return QDir::cleanPath(QDir::homePath() + name.mid(1));
+  }
+  return QDir::cleanPath(path);
+}
+
+// What the user chose in Qt's own dialog. Names typed into its name field are matched against
+// the files its filter shows, and once any of them matches, only the matches come back: with
+// "PNG File" chosen, a typed BMP name was dropped without a word whenever the folder had been
+// listed before the typing ended. Every typed name counts, in the order typed, with whatever
+// else was selected after them; a name that names no file is left for the caller to report.
+// A single typed name is the selection or there is none, so only a choice of several loses one.
+QStringList chosenFiles(const QFileDialog& dialog) {
+  QStringList files = dialog.selectedFiles();
+  if (dialog.fileMode() != QFileDialog::ExistingFiles) return files;
+  const auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (!field) return files;  // a native dialog answers for its own name field
+  const QStringList names = typedNames(field->text());
+  if (names.isEmpty()) return files;
+  QStringList chosen;
+  for (const QString& name : names) {
+    const QString path = typedPath(dialog.directory(), name);
+    if (!chosen.contains(path)) chosen << path;
+  }
+  for (const QString& file : files) {
+    if (!chosen.contains(QDir::cleanPath(file))) chosen << file;
+  }
+  return chosen;
+}
+
 }  // namespace
 
 QStringList QtFileChooser::openFiles(TFileDialogSetup& setup) {
@@ -44,7 +95,7 @@ QStringList QtFileChooser::openFiles(TFileDialogSetup& setup) {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(setup.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted) return {};
-  const QStringList files = dialog.selectedFiles();
+  const QStringList files = chosenFiles(dialog);
   if (!files.isEmpty()) remember(dialog, setup, files.first());
   return files;
 }

@@ -234,7 +234,7 @@ TEST_F(CliAssetsTest, RefusalsExitWithTwoAndOneLineNamingTheFile) {
        spr + ": 3 sprites do not make whole sprites of 4 tiles for type 3"},
       {{"spr", "to-assets", spr, folder, "--ids", "1", "--type", "4"}, "--type takes 0"},
       {{"spr", "to-assets", spr, folder, "--ids", "1-4", "--type", "3", "--first-id", "2"},
-       "IDs 2-2 overlap those of"},
+       "ID 2 overlaps those of"},
       {{"spr", "to-assets", spr, folder, "--type", "3"}, "spr to-assets takes"},
   };
   for (const Case& c : cases) {

@@ -54,6 +54,7 @@ std::size_t TestHost::presentChoice(const std::string& text, const std::string& 
 QStringList ScriptedChooser::openFiles(TFileDialogSetup& setup) {
   calls.push_back({Kind::Open, setup, QString()});
   if (whileOpen) whileOpen(calls.back());
+  if (openWith) return openWith->openFiles(setup);
   if (openAnswers.empty()) return {};
   OpenAnswer answer = std::move(openAnswers.front());
   openAnswers.pop_front();
@@ -168,12 +169,13 @@ class SilentHost : public IEditorHost {
 }  // namespace
 
 bool writeSprFile(const QString& path, std::vector<std::unique_ptr<TSprite>> sprites,
-                  std::uint32_t signature, bool sprite32) {
+                  std::uint32_t signature, bool sprite32, bool alpha) {
   SilentHost host;
   TSpriteFile file(host);
   file.Sprites = std::move(sprites);
   file.loaded = true;
-  return file.save(path.toStdString(), static_cast<std::int32_t>(signature), sprite32);
+  return file.save(path.toStdString(), static_cast<std::int32_t>(signature),
+                   TSprLayout{sprite32, alpha});
 }
 
 EditorFixture::EditorFixture() : EditorFixture(Options{}) {}
@@ -215,7 +217,8 @@ bool EditorFixture::openTestFile(int count, int versionIndex, const QString& nam
   const TVersionInfo& version = core.versions.at(static_cast<std::size_t>(versionIndex));
   const QString file = path(name);
   if (!writeSprFile(file, makeTestSprites(count),
-                    static_cast<std::uint32_t>(version.spriteSignature), version.sprite32)) {
+                    static_cast<std::uint32_t>(version.spriteSignature), version.sprite32,
+                    version.alpha)) {
     return false;
   }
   return openFile(file, versionIndex);

@@ -115,6 +115,9 @@ class ScriptedChooser : public IFileChooser {
   // user or the program might do meanwhile, since a real modal dialog runs an event loop.
   std::function<void(const Call&)> whileOpen;
   std::deque<OpenAnswer> openAnswers;
+  // When set, open dialogs are the ones this chooser shows (the real ones, for a test that
+  // drives them) rather than answers from openAnswers; the calls are recorded all the same.
+  IFileChooser* openWith = nullptr;
   std::deque<SaveAnswer> saveAnswers;
   std::deque<QString> folderAnswers;  // empty string: cancelled
   // Answers of the number dialog (nullopt: cancelled); with none left it takes the value offered.
@@ -150,9 +153,10 @@ std::unique_ptr<TSprite> makeEmptySprite(std::int32_t id);
 // `count` sprites with IDs 1..count: every fifth one (5, 10, ...) is empty, the others are
 // filled with testSpriteColour(ID).
 std::vector<std::unique_ptr<TSprite>> makeTestSprites(int count);
-// Writes `sprites` as an SPR file with the program's own writer. True on success.
+// Writes `sprites` as an SPR file with the program's own writer, with alpha pixels when
+// `alpha`. True on success.
 bool writeSprFile(const QString& path, std::vector<std::unique_ptr<TSprite>> sprites,
-                  std::uint32_t signature, bool sprite32);
+                  std::uint32_t signature, bool sprite32, bool alpha = false);
 
 // The whole editor, started from a temporary directory that holds config.ini: what main()
 // builds, with the test host and the scripted chooser in place of the real ones. The main
@@ -184,7 +188,7 @@ class EditorFixture {
   // the title. False when the open failed (nothing else is done then).
   bool openFile(const QString& file, int versionIndex = 0);
   // Writes makeTestSprites(count) to `name` in the temporary directory with the signature and
-  // count width of version `versionIndex`, then opens it as openFile does.
+  // layout of version `versionIndex`, then opens it as openFile does.
   bool openTestFile(int count, int versionIndex = 0, const QString& name = "test.spr");
   // Starts a new, empty file the way the new-file window does: newFile, then the title.
   void newFile(int versionIndex = 0);

@@ -313,7 +313,8 @@ class AssetsTest : public QObject {
     QVERIFY(spritesAre(f, 4, small));
     QVERIFY(spritesAre(f, 5, large));
     QCOMPARE(statusSummary(f),
-             QString::fromUtf8("Added 5 sprites (IDs 4–8) from 2 client sprites"));
+             QString::fromUtf8("Added 5 sprites (IDs 4–8) from 2 client sprites; 5 sprites "
+                               "selected"));
     QCOMPARE(f.main->Undo1->text(), QStringLiteral("Undo Add 5 sprites"));
     QCOMPARE(f.main->history().undoableSteps(), 1);
     const std::vector<int> rows = f.main->getSelectedItems();
@@ -467,6 +468,28 @@ class AssetsTest : public QObject {
       QVERIFY(spritesAre(f, static_cast<std::int32_t>((id - 1) * 4 + 1),
                          tess::assets::cutIntoTiles(sprite)));
     }
+
+    // One sprite more: one ID, said so.
+    selection.select(
+        QItemSelection(f.main->spriteListModel->index(0), f.main->spriteListModel->index(0)),
+        QItemSelectionModel::ClearAndSelect);
+    f.chooser.folderAnswers = {folder};
+    f.chooser.numberAnswers = {0};
+    f.main->ExportAssets1Click();
+    QVERIFY(f.host.messages.empty());
+    QCOMPARE(statusSummary(f), QString::fromUtf8("Exported 1 sprite as 1 client sheet (ID 3) to ") +
+                                   QDir::toNativeSeparators(folder));
+    // The assets window of that folder says it in the singular too.
+    const QString single = f.path("single");
+    QDir().mkpath(single);
+    f.chooser.folderAnswers = {single};
+    f.chooser.numberAnswers = {0};
+    f.main->ExportAssets1Click();
+    f.chooser.folderAnswers = {single};
+    f.main->OpenAssets1Click();
+    QVERIFY(f.main->assetsDialog);
+    QCOMPARE(f.main->assetsDialog->lblInfo->text(), QStringLiteral("1 sprite in 1 sheet"));
+    QVERIFY(statusSummary(f).startsWith("Opened client assets: 1 sprite in 1 sheet"));
   }
 };
 

@@ -1,11 +1,15 @@
 // The sprite editing commands (Add, Replace, Export, Clone, Clear) driven through the real main
 // window, with image files written by the tests and file dialogs answered by a script.
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
+#include <QTimer>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -20,6 +24,7 @@
 #include "sprite/TSpriteFile.h"
 #include "ui/commands/EditHistory.h"
 #include "ui/views/SpriteListModel.h"
+#include "ui/windows/StatusLine.h"
 
 using tess::clOpaqueBlack32;
 using tess::clTransparentWhite32;
@@ -442,6 +447,93 @@ class CommandsTest : public QObject {
     QCOMPARE(f.host.lastText(), kCannotLoad);
     QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t(12));
     QVERIFY(inStep(f));
+  }
+
+  // Names typed into the real dialog's name field reach Add, every one and in the order typed:
+  // with the PNG filter chosen and the folder listed before the typing ended, the dialog used to
+  // answer with the PNGs it could match and drop the BMP without a word. A name that cannot be
+  // read is named, with those after it, on the status line and in the box's details.
+  void addTakesEveryNameTypedIntoTheDialog_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<QStringList>("status");
+    QTest::addColumn<QString>("details");
+    QTest::newRow("a BMP among PNGs")
+        << R"("odd40x30.png" "pal_trns.png" "green.bmp" "quad64.png")" << 7
+        << QStringList{QString::fromUtf8("Added 7 sprites (IDs 11–17); 7 sprites selected"),
+                       "odd40x30.png is 40x30: cut and padded to 32x32 with black"}
+        << QString();
+    QTest::newRow("a name that is no file")
+        << R"("odd40x30.png" "nosuch.png" "green.bmp" "quad64.png")" << 1
+        << QStringList{QString::fromUtf8("Added 1 sprite (ID 11) from 1 of 4 files; 1 sprite "
+                                         "selected"),
+                       "Cannot load nosuch.png: ", "green.bmp: not read, Add stopped at nosuch.png",
+                       "quad64.png: not read, Add stopped at nosuch.png",
+                       "odd40x30.png is 40x30: cut and padded to 32x32 with black"}
+        << "Cannot load nosuch.png: ";
+  }
+  void addTakesEveryNameTypedIntoTheDialog() {
+    QFETCH(QString, typed);
+    QFETCH(int, added);
+    QFETCH(QStringList, status);
+    QFETCH(QString, details);
+    EditorFixture f;
+    QVERIFY(f.openTestFile(10));
+    writePng(f, "odd40x30.png", 40, 30);
+    writePng(f, "pal_trns.png", 32, 32, 4);
+    const QString bmp = writeBytes(f, "green.bmp", plainBmp(32, 32));
+    writePng(f, "quad64.png", 64, 64);
+    tess::QtFileChooser real;
+    f.chooser.openWith = &real;
+    bool listedFirst = false;
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      // Where the user looks; a dialog of an earlier test may have left another folder.
+      dialog->setDirectory(f.dir());
+      auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      auto* files = dialog->findChild<QListView*>(QStringLiteral("listView"));
+      // The three PNGs the filter shows are listed before the names are typed.
+      listedFirst = field && files && QTest::qWaitFor([&] {
+                      return files->model()->rowCount(files->rootIndex()) == 3;
+                    });
+      if (listedFirst) {
+        QApplication::setActiveWindow(dialog);
+        field->setFocus();
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+      }
+      closed = !dialog->isVisible();
+      if (!closed) dialog->reject();
+    });
+    f.main->Add2Click();
+    QVERIFY(listedFirst);
+    QVERIFY(closed);
+    QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t(10 + added));
+    QCOMPARE(spritePixels(spriteAt(f, 10)), std::optional(expectedSprite(40, 30)));
+    if (added > 1) {
+      QCOMPARE(spritePixels(spriteAt(f, 11)), std::optional(expectedSprite(32, 32, 4)));
+      // The BMP, third as typed: the pattern with magenta keyed out at (1, 0).
+      QCOMPARE(spriteAt(f, 12)->image()->GetPixel(0, 0), patternPixel(0, 0) | 0xFF000000u);
+      QCOMPARE(spriteAt(f, 12)->image()->GetPixel(1, 0), clTransparentWhite32);
+      QVERIFY(f.host.messages.back().question);  // the 64x64 image cut into 4
+    }
+    const QStringList shown = f.main->statusLine().lines();
+    QCOMPARE(shown.size(), status.size());
+    for (qsizetype i = 0; i < status.size(); ++i) {
+      QVERIFY2(shown.at(i).startsWith(status.at(i)), qPrintable(shown.at(i)));
+    }
+    if (details.isEmpty()) {
+      for (const auto& message : f.host.messages) QVERIFY2(message.question, message.text.c_str());
+      return;
+    }
+    QCOMPARE(f.host.lastText(), kCannotLoad);
+    const QStringList lines = QString::fromStdString(f.host.last()->details).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(0).startsWith(details), qPrintable(lines.at(0)));
+    QCOMPARE(lines.at(1), status.at(2));
+    QCOMPARE(lines.at(2), status.at(3));
   }
 
   void addCancelled() {

@@ -1,6 +1,7 @@
 // The open and save window, driven through the real main window and its commands.
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include "sprite/TSpriteFile.h"
 #include "sprite/TSpriteRecords.h"
 #include "ui/views/SpriteListModel.h"
+#include "ui/windows/StatusLine.h"
 #include "ui/windows/TfrmFileDialog.h"
 #include "ui/windows/TfrmFileProperties.h"
 #include "ui/windows/TfrmMain.h"
@@ -139,6 +141,7 @@ class FileDialogTest : public QObject {
   void namesInAnyScriptOpenAndSave();
   void aFileReplacedOnDiskIsShownAndSavedAsItWasOpened();
   void failedOpenAfterEditsKeepsTheEditorSafe();
+  void enterPressesTheWindowsButton();
   void closingDuringAnOpenIsDeferred();
   void newCommandDuringAnOpenClosesAfterTheRun();
   void closingDuringASaveIsDeferred();
@@ -698,6 +701,24 @@ void FileDialogTest::failedOpenAfterEditsKeepsTheEditorSafe() {
   QCOMPARE(f.host.lastText(), std::string("Cannot load Sprite file!"));
   QCOMPARE(title(f), titleBefore);
   QVERIFY(f.core.unsavedChanges);
+  // The status line says so too.
+  const QStringList status = f.main->statusLine().lines();
+  QCOMPARE(status.size(), 2);
+  QVERIFY2(status.at(0).startsWith("Cannot load " + f.path("broken.spr") + ": "),
+           qPrintable(status.at(0)));
+  QCOMPARE(status.at(1), QStringLiteral("test.spr is still open as it was, with its unsaved "
+                                        "changes"));
+  // So does an open that finds no version.
+  QVERIFY(writeBytes(f.path("unknown.spr"), QByteArray::fromHex("0102030405060708")));
+  d->edtSpr->setText(f.path("unknown.spr"));
+  d->cmbVersion->setCurrentIndex(0);
+  execute(d);
+  QCOMPARE(f.host.lastText(), std::string("cannot auto detect this Sprite File!"));
+  QCOMPARE(
+      f.main->statusLine().lines(),
+      QStringList({"Cannot open " + f.path("unknown.spr") + ": Auto detect found no version for it",
+                   "test.spr is still open as it was, with its unsaved changes"}));
+  QCOMPARE(title(f), titleBefore);
   // The edited file is still there, rows and all, and paints: the colour of sprite 1 shows.
   QCOMPARE(listRows(f), 20);
   QWidget* const viewport = f.main->SpriteListBox->viewport();
@@ -718,6 +739,46 @@ void FileDialogTest::failedOpenAfterEditsKeepsTheEditorSafe() {
            (std::vector<std::string>{"Are you sure you want close without saving?"}));
   QVERIFY(f.main->dialog && f.main->dialog->isSaving);
   QCOMPARE(f.host.terminations, 0);
+}
+
+// Enter presses Open or Save from the path and from the version, after a version name typed
+// there has chosen it; the window keeps starting at "Select version", so Enter before a choice
+// asks for one. A focused button is the one Enter presses.
+void FileDialogTest::enterPressesTheWindowsButton() {
+  EditorFixture f;
+  QVERIFY(tess::testing::writeSprFile(f.path("a.spr"), tess::testing::makeTestSprites(7),
+                                      0x439D5A33u, false));
+  TfrmFileDialog* d = showOpen(f);
+  QApplication::setActiveWindow(f.main.get());
+  d->edtSpr->setFocus();
+  QTest::keyClicks(d->edtSpr, f.path("a.spr"));
+  QTest::keyClick(d->edtSpr, Qt::Key_Return);
+  QCOMPARE(texts(f.host.messages), (std::vector<std::string>{"Select the Tibia Version!"}));
+  QCOMPARE(d->cmbVersion->lineEdit()->placeholderText(), QStringLiteral("Select version"));
+  QCOMPARE(listRows(f), 1);
+
+  d->cmbVersion->setFocus();
+  QTest::keyClicks(d->cmbVersion, QStringLiteral("7.6"));
+  QTest::keyClick(d->cmbVersion, Qt::Key_Return);
+  QCOMPARE(f.host.messages.size(), std::size_t{1});
+  QCOMPARE(listRows(f), 7);
+  QCOMPARE(title(f), tess::formatTitle("7.6", false, f.path("a.spr").toStdString()));
+
+  f.main->Save1Click();
+  QCOMPARE(d->cmbVersion->currentText(), QString());
+  d->cmbVersion->setCurrentIndex(1);
+  d->edtSpr->setFocus();
+  d->edtSpr->setText(f.path("b.spr"));
+  QTest::keyClick(d->edtSpr, Qt::Key_Enter);
+  QVERIFY(f.host.messages.size() == 1);
+  QVERIFY(QFileInfo::exists(f.path("b.spr")));
+  QCOMPARE(title(f), tess::formatTitle("10.98", false, f.path("b.spr").toStdString()));
+
+  // On the SPR button Enter browses, as a click there does.
+  d->btnSpr->setFocus();
+  QTest::keyClick(d->btnSpr, Qt::Key_Return);
+  QCOMPARE(f.chooser.calls.size(), std::size_t{1});
+  QCOMPARE(f.chooser.calls.back().kind, tess::testing::ScriptedChooser::Kind::Save);
 }
 
 void FileDialogTest::closingDuringAnOpenIsDeferred() {

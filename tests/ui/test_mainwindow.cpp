@@ -128,6 +128,25 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.main->edt_search->text(), QString("123"));
   }
 
+  // Enter in the search field searches as the button does: the row found, or the same box.
+  void enterInTheSearchFieldSearches() {
+    EditorFixture f;
+    QVERIFY(f.openTestFile(40));
+    QListView& list = *f.main->SpriteListBox;
+    QApplication::setActiveWindow(f.main.get());
+    f.main->edt_search->clear();
+    f.main->edt_search->setFocus();
+    QTest::keyClicks(f.main->edt_search, "33");
+    QTest::keyClick(f.main->edt_search, Qt::Key_Return);
+    QCOMPARE(list.currentIndex().row(), 32);
+    QVERIFY(f.host.messages.empty());
+    f.main->edt_search->setText("41");
+    QTest::keyClick(f.main->edt_search, Qt::Key_Enter);
+    QCOMPARE(f.host.lastText(), std::string("Id not found."));
+    QCOMPARE(f.host.messages.size(), std::size_t{1});
+    QCOMPARE(list.currentIndex().row(), 32);
+  }
+
   void stackingKeepsControlsAboveChildWindows() {
     EditorFixture f;
     QWidget* client = f.main->centralWidget();

@@ -111,6 +111,8 @@ class StatusLineTest : public QObject {
     QCOMPARE(tess::groupedNumber(120100), std::string("120,100"));
     QCOMPARE(tess::groupedNumber(2000000), std::string("2,000,000"));
     QCOMPARE(tess::spriteRange(1, 7), std::string("1 sprite (ID 7)"));
+    QCOMPARE(tess::idRange(301, 301), std::string("ID 301"));
+    QCOMPARE(tess::idRange(301, 302), std::string("IDs 301\u2013302"));
     QCOMPARE(tess::spriteRange(5, 20001), std::string("5 sprites (IDs 20001\u201320005)"));
   }
 
@@ -124,7 +126,7 @@ class StatusLineTest : public QObject {
           writeZeroAlphaBmp(f, "rgb32.bmp"), writePng(f, "small.png", 10, 10)}});
     f.main->Add2Click();
     QVERIFY(f.host.messages.empty());
-    QCOMPARE(statusOf(f), QStringList({"Added 4 sprites (IDs 401\u2013404)",
+    QCOMPARE(statusOf(f), QStringList({"Added 4 sprites (IDs 401\u2013404); 4 sprites selected",
                                        "icon.png is 40x30: cut and padded to 32x32 with black",
                                        "rgb32.bmp: every pixel is transparent; the sprite is empty",
                                        "small.png is 10x10: padded to 32x32 with black"}));
@@ -135,6 +137,60 @@ class StatusLineTest : public QObject {
     for (int row = 400; row < 404; ++row) {
       QVERIFY(list.selectionModel()->isSelected(f.main->spriteListModel->index(row)));
     }
+  }
+
+  // The new sprites of Add, Import, Paste and a redo join the selection there was: the status
+  // line says how many sprites are selected after each, and the status bar shows the count
+  // whenever the selection changes, by a click, a command or an undo.
+  void appendsSayHowManySpritesAreSelected() {
+    EditorFixture f;
+    QCOMPARE(f.main->statusLine().selectedShown(), QString());  // no file
+    QVERIFY(f.openTestFile(20));
+    QCOMPARE(f.main->statusLine().selectedShown(), QStringLiteral("0 sprites selected"));
+    QListView& list = *f.main->SpriteListBox;
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.visualRect(f.main->spriteListModel->index(0)).center());
+    QCOMPARE(f.main->statusLine().selectedShown(), QStringLiteral("1 sprite selected"));
+
+    f.chooser.openAnswers.push_back(
+        {{writePng(f, "a.png", 32, 32), writePng(f, "b.png", 32, 32), writePng(f, "c.png", 32, 32),
+          writePng(f, "d.png", 32, 32), writePng(f, "e.png", 32, 32)}});
+    f.main->Add2Click();
+    QCOMPARE(statusOf(f).first(),
+             QString::fromUtf8("Added 5 sprites (IDs 21–25); 6 sprites selected"));
+    QCOMPARE(f.main->statusLine().selectedShown(), QStringLiteral("6 sprites selected"));
+
+    f.chooser.openAnswers.push_back({{writePng(f, "sheet.png", 64, 32)}});
+    f.main->ImportSheet1Click();
+    QCOMPARE(statusOf(f).first(),
+             QString::fromUtf8("Imported 2 sprites (IDs 26–27); 8 sprites selected"));
+    QCOMPARE(f.main->statusLine().selectedShown(), QStringLiteral("8 sprites selected"));
+
+    QApplication::clipboard()->setImage(tess::imageFromBitmap([] {
+      TBitmap32 picture;
+      picture.SetSizeAndFill(32, 32, 0xFF102030u);
+      return picture;
+    }()));
+    f.main->Paste1Click();
+    QCOMPARE(statusOf(f).first(), QStringLiteral("Pasted 1 sprite (ID 28); 9 sprites selected"));
+    QCOMPARE(f.main->statusLine().selectedShown(), QStringLiteral("9 sprites selected"));
+
+    f.main->Undo1Click();
+    QCOMPARE(f.main->statusLine().selectedShown(), QStringLiteral("8 sprites selected"));
+    f.main->Undo1Click();
+    QCOMPARE(f.main->statusLine().selectedShown(), QStringLiteral("6 sprites selected"));
+    f.main->Redo1Click();
+    QCOMPARE(f.main->statusLine().selectedShown(), QStringLiteral("8 sprites selected"));
+
+    f.main->SelectAll1Click();
+    QCOMPARE(f.main->statusLine().selectedShown(), QStringLiteral("27 sprites selected"));
+    f.main->SelectNone1Click();
+    QCOMPARE(f.main->statusLine().selectedShown(), QStringLiteral("0 sprites selected"));
+    // A new file has no rows and so nothing selected.
+    selectRows(f, 3, 9);
+    QCOMPARE(f.main->statusLine().selectedShown(), QStringLiteral("7 sprites selected"));
+    f.newFile();
+    QCOMPARE(f.main->statusLine().selectedShown(), QStringLiteral("0 sprites selected"));
   }
 
   // Each command that finishes says what it did.
@@ -164,7 +220,8 @@ class StatusLineTest : public QObject {
 
     selectRows(f, 5, 6);
     f.main->Clone1Click();
-    QCOMPARE(statusOf(f), QStringList({"Cloned 2 sprites (IDs 11\u201312)"}));
+    // The sources stay selected with their copies.
+    QCOMPARE(statusOf(f), QStringList({"Cloned 2 sprites (IDs 11\u201312); 4 sprites selected"}));
 
     QApplication::clipboard()->setImage(tess::imageFromBitmap([] {
       TBitmap32 picture;
@@ -172,7 +229,7 @@ class StatusLineTest : public QObject {
       return picture;
     }()));
     f.main->Paste1Click();
-    QCOMPARE(statusOf(f), QStringList({"Pasted 1 sprite (ID 13)"}));
+    QCOMPARE(statusOf(f), QStringList({"Pasted 1 sprite (ID 13); 5 sprites selected"}));
     QCOMPARE(f.main->SpriteListBox->currentIndex().row(), 12);
   }
 

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
@@ -33,6 +34,7 @@
 
 #include "UiTestSupport.h"
 #include "bitmap/TBitmap32.h"
+#include "image/PNG.h"
 #include "sprite/TSpriteFile.h"
 #include "sprite/TSpriteRecords.h"
 #include "ui/views/SpriteDelegate.h"
@@ -56,6 +58,13 @@ using tess::testing::testSpriteColour;
 namespace {
 
 QRgb opaque(TColor32 colour) { return static_cast<QRgb>(colour | 0xFF000000u); }
+
+// The test catalog with a third version, "10.98 alpha", whose files keep alpha.
+EditorFixture::Options withAlphaVersion() {
+  EditorFixture::Options options;
+  options.versions.push_back({"10.98 alpha", 0x57BBD603u, true, true});
+  return options;
+}
 
 bool isChecker(QRgb pixel) {
   return pixel == tess::kCheckerLight.rgb() || pixel == tess::kCheckerDark.rgb();
@@ -468,17 +477,32 @@ class ViewsTest : public QObject {
     QCOMPARE(shownAt(preview, 0, 0), opaque(testSpriteColour(2)));
   }
 
+  // The pixel under the mouse, and in a file without alpha also the value a save stores when
+  // that differs.
+  void previewShowsThePixelUnderTheMouse_data() {
+    QTest::addColumn<bool>("alpha");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("with alpha") << true << "x 3, y 5: ARGB 80102030";
+    QTest::newRow("without alpha") << false << "x 3, y 5: ARGB 80102030, saved as FF102030";
+  }
   void previewShowsThePixelUnderTheMouse() {
-    EditorFixture f;
-    QVERIFY(f.openTestFile(3));
+    QFETCH(bool, alpha);
+    QFETCH(QString, text);
+    EditorFixture f(withAlphaVersion());
+    QVERIFY(f.openTestFile(3, alpha ? 2 : 0));
     TfrmPreview& preview = openPreview(f);
     preview.setZoom(8);
     makeCurrent(f, 0);
     TSprite& sprite = *f.core.spriteFile.Sprites[0];
     sprite.editImage()->FBits()[5 * 32 + 3] = PackColor32(0x10, 0x20, 0x30, 0x80);
     QTest::mouseMove(preview.canvas, QPoint(3 * 8 + 2, 5 * 8 + 7));
-    QTRY_COMPARE(preview.lblPixel->text(), QString("x 3, y 5: ARGB 80102030"));
+    QTRY_COMPARE(preview.lblPixel->text(), text);
+    // Fully transparent and opaque pixels are stored as they are.
+    QTest::mouseMove(preview.canvas, QPoint(4 * 8 + 2, 5 * 8 + 7));
+    QTRY_VERIFY(!preview.lblPixel->text().contains(QStringLiteral("saved")));
     QCOMPARE(tess::previewPixelText(0, 31, 0x00FFFFFFu), QString("x 0, y 31: ARGB 00FFFFFF"));
+    QCOMPARE(tess::previewPixelText(0, 31, 0x00FFFFFFu, 0x00FFFFFFu),
+             QString("x 0, y 31: ARGB 00FFFFFF"));
   }
 
   void zoomStaysWithinItsBounds() {
@@ -524,9 +548,17 @@ class ViewsTest : public QObject {
     QCOMPARE(preview.zoom(), 6);
   }
 
+  // A half-transparent pixel is blended over the checkerboard where the file keeps alpha; where
+  // it does not, it shows opaque, as a save stores it.
+  void checkerboardUnderTransparencyExactColourUnderOpaque_data() {
+    QTest::addColumn<bool>("alpha");
+    QTest::newRow("with alpha") << true;
+    QTest::newRow("without alpha") << false;
+  }
   void checkerboardUnderTransparencyExactColourUnderOpaque() {
-    EditorFixture f;
-    QVERIFY(f.openTestFile(3));
+    QFETCH(bool, alpha);
+    EditorFixture f(withAlphaVersion());
+    QVERIFY(f.openTestFile(3, alpha ? 2 : 0));
     TfrmPreview& preview = openPreview(f);
     makeCurrent(f, 0);
     TSprite& sprite = *f.core.spriteFile.Sprites[0];
@@ -545,8 +577,92 @@ class ViewsTest : public QObject {
         }
       }
       const QColor half = image.pixelColor(2 * zoom, 0);
-      QVERIFY(half.red() > 200 && half.green() > 60 && half.green() < 140);
+      if (alpha) {
+        QVERIFY(half.red() > 200 && half.green() > 60 && half.green() < 140);
+      } else {
+        QCOMPARE(half.rgb(), qRgb(255, 0, 0));
+      }
     }
+  }
+
+  // In a file without alpha an image just added keeps its partial alpha until a save makes
+  // every pixel whose alpha is not 0 opaque. The preview and the sheet show it as the file will
+  // hold it: what they show of the added sprite before the save is what they show of it once
+  // the saved file is opened again. Where the file keeps alpha, both show the alpha as it is.
+  void viewsShowAnAddedImageAsTheFileWillHoldIt_data() {
+    QTest::addColumn<bool>("alpha");
+    QTest::newRow("without alpha") << false;
+    QTest::newRow("with alpha") << true;
+  }
+  void viewsShowAnAddedImageAsTheFileWillHoldIt() {
+    QFETCH(bool, alpha);
+    EditorFixture f(withAlphaVersion());
+    const int version = alpha ? 2 : 0;
+    QVERIFY(f.openTestFile(10, version));
+    // Green with a half-transparent square in the middle, as a PNG with alpha.
+    tess::TBitmap32 picture;
+    picture.SetSizeAndFill(32, 32, PackColor32(40, 200, 40, 255));
+    for (int y = 8; y < 24; ++y) {
+      for (int x = 8; x < 24; ++x) picture.FBits()[y * 32 + x] = PackColor32(40, 200, 40, 128);
+    }
+    const QString png = f.path("half.png");
+    QVERIFY(tess::savePngFile(picture, png.toStdString()));
+    f.chooser.openAnswers.push_back({{png}});
+    f.main->Add2Click();
+    QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{11});
+    const QRgb stored = opaque(f.core.spriteFile.Sprites[10]->image()->GetPixel(15, 15));
+
+    TfrmPreview& preview = openPreview(f);
+    TfrmSpriteSheet& sheetWindow = openSheet(f);
+    TSpriteSheetView& sheet = *sheetWindow.sheet;
+    const auto shown = [&](QImage& previewImage, QImage& sheetSquare) {
+      makeCurrent(f, 10);
+      previewImage = grabCanvas(preview);
+      const QModelIndex cell = sheet.model()->index(10, 0);
+      sheet.scrollTo(cell);
+      const QRect place = sheet.visualRect(cell);
+      const QRect square(place.left() + (place.width() - 32) / 2, place.top() + 4, 32, 32);
+      sheetSquare = sheet.viewport()->grab().toImage().copy(square);
+    };
+    QImage previewBefore;
+    QImage sheetBefore;
+    shown(previewBefore, sheetBefore);
+    const QRgb previewCentre = shownAt(preview, 15, 15);
+    if (alpha) {
+      // Blended over the checkerboard: not the colour a file without alpha would store.
+      QVERIFY(previewCentre != stored);
+      QVERIFY(sheetBefore.pixel(15, 15) != stored);
+    } else {
+      QCOMPARE(previewCentre, stored);
+      QCOMPARE(sheetBefore.pixel(15, 15), stored);
+    }
+    QCOMPARE(sheetBefore.pixel(2, 2), qRgb(40, 200, 40));
+
+    // Saved through the save window, and opened again through the open window.
+    const QString saved = f.path("saved.spr");
+    f.main->Save1Click();
+    tess::TfrmFileDialog& dialog = *f.main->dialog;
+    dialog.edtSpr->setText(saved);
+    dialog.cmbVersion->setCurrentIndex(version);
+    QTest::mouseClick(dialog.btnExecute, Qt::LeftButton);
+    QVERIFY(!f.core.unsavedChanges);
+    QImage previewSaved;
+    QImage sheetSaved;
+    shown(previewSaved, sheetSaved);
+    QCOMPARE(previewSaved, previewBefore);
+    QCOMPARE(sheetSaved, sheetBefore);
+
+    f.main->Open1Click();
+    dialog.edtSpr->setText(saved);
+    dialog.cmbVersion->setCurrentIndex(version + 1);
+    QTest::mouseClick(dialog.btnExecute, Qt::LeftButton);
+    QVERIFY(f.host.messages.empty());
+    QCOMPARE(f.core.currentFileName, saved.toStdString());
+    QImage previewOpened;
+    QImage sheetOpened;
+    shown(previewOpened, sheetOpened);
+    QCOMPARE(previewOpened, previewBefore);
+    QCOMPARE(sheetOpened, sheetBefore);
   }
 
   void paintingStaysSharpAtAFractionalScale() {
@@ -831,57 +947,52 @@ class ViewsTest : public QObject {
     }
   }
 
-  // The sheet fills the free area left of the list and the preview opens at 8x at its right,
-  // beside the sheet where there is room; both come back where the user left them.
+  // The sheet fills the free area left of the list; the preview opens at 8x in a column at its
+  // right, as high as the area, and the sheet makes room for it even at the window's design
+  // size: neither covers the other. A view that closes leaves its room to the other; one the
+  // user moved comes back where it was left.
   void viewsOpenWhereTheyCanBeUsedAndRememberTheirPlace() {
     EditorFixture f;
     QVERIFY(f.openTestFile(50));
     const QRect list = f.main->SpriteListBox->geometry();
+    const QRect free = f.main->freeViewArea();
     f.main->SpriteSheet1Click();
     QWidget* sheet = f.main->spriteSheetDialog->frame();
-    QCOMPARE(sheet->geometry(), f.main->freeViewArea());
+    QCOMPARE(sheet->geometry(), free);
     QCOMPARE(sheet->geometry().right(), list.left() - 1 - tess::kViewGap);
     QCOMPARE(sheet->geometry().height(), f.main->childArea->height());
 
     f.main->Preview1Click();
     QWidget* preview = f.main->previewDialog->frame();
     QCOMPARE(f.main->previewDialog->zoom(), 8);
-    QCOMPARE(preview->geometry().topRight(), f.main->freeViewArea().topRight());
-    // At the window's design size there is no room beside it: the sheet keeps the whole area.
-    QCOMPARE(sheet->geometry(), f.main->freeViewArea());
-
-    // In a larger window the sheet makes room, and the two do not overlap.
-    f.main->previewDialog->closeWindow();
-    f.main->spriteSheetDialog->closeWindow();
+    QCOMPARE(preview->geometry().topRight(), free.topRight());
+    QCOMPARE(preview->geometry().height(), free.height());
+    QCOMPARE(sheet->geometry().topLeft(), free.topLeft());
+    QCOMPARE(sheet->geometry().height(), free.height());
+    QCOMPARE(sheet->geometry().right() + 1 + tess::kViewGap, preview->geometry().left());
+    QVERIFY(f.main->spriteSheetDialog->sheet->columns() >= 2);
+    // The sprite shows whole at 8x.
     QApplication::processEvents();
-    f.main->resize(f.main->width() + 600, f.main->height() + 300);
-    QTRY_COMPARE(f.main->centralWidget()->width(), 662 + 600);
+    QVERIFY(!f.main->previewDialog->scroller->horizontalScrollBar()->isVisible());
+    QVERIFY(!f.main->previewDialog->scroller->verticalScrollBar()->isVisible());
+
+    // The preview closed, the sheet takes the whole area; opened again, it makes room again.
+    QVERIFY(f.main->previewDialog->closeWindow());
+    QCOMPARE(sheet->geometry(), free);
     f.main->Preview1Click();
-    f.main->SpriteSheet1Click();
-    // Both open where they were: the area grew, but the places were remembered.
-    QCOMPARE(f.main->previewDialog->frame()->geometry().size(), preview->geometry().size());
-    f.main->previewDialog->closeWindow();
-    f.main->spriteSheetDialog->closeWindow();
-    QApplication::processEvents();
+    preview = f.main->previewDialog->frame();
+    QCOMPARE(sheet->geometry().right() + 1 + tess::kViewGap, preview->geometry().left());
+    // The sheet closed, the preview keeps its column.
+    QVERIFY(f.main->spriteSheetDialog->closeWindow());
+    QCOMPARE(preview->geometry().topRight(), free.topRight());
+    QCOMPARE(preview->geometry().height(), free.height());
 
-    EditorFixture wide;
-    QVERIFY(wide.openTestFile(50));
-    wide.main->resize(wide.main->width() + 600, wide.main->height() + 300);
-    QTRY_COMPARE(wide.main->centralWidget()->width(), 662 + 600);
-    wide.main->Preview1Click();
-    wide.main->SpriteSheet1Click();
-    const QRect previewPlace = wide.main->previewDialog->frame()->geometry();
-    const QRect sheetPlace = wide.main->spriteSheetDialog->frame()->geometry();
-    QVERIFY(!previewPlace.intersects(sheetPlace));
-    QCOMPARE(sheetPlace.left(), 0);
-    QCOMPARE(previewPlace.right(), wide.main->freeViewArea().right());
-
-    // Moved by the user, closed and opened again: where the user left it.
-    wide.main->previewDialog->frame()->move(40, 50);
-    wide.main->previewDialog->closeWindow();
+    // Moved and sized by the user, closed and opened again: where the user left it.
+    preview->setGeometry(40, 50, 300, 320);
+    QVERIFY(f.main->previewDialog->closeWindow());
     QApplication::processEvents();
-    wide.main->Preview1Click();
-    QCOMPARE(wide.main->previewDialog->frame()->pos(), QPoint(40, 50));
+    f.main->Preview1Click();
+    QCOMPARE(f.main->previewDialog->frame()->geometry(), QRect(40, 50, 300, 320));
   }
 
   // Growing the window and shrinking it again leaves no child window under the list or with its

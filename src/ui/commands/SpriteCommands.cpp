@@ -138,8 +138,12 @@ void TSpriteCommands::addFiles(const QStringList& Files) {
   std::vector<std::unique_ptr<TSprite>> sprites;
   std::optional<bool> cutIntoTiles;
   std::vector<std::string> notes;
+  // Every file chosen is added or named here with the reason.
+  std::vector<std::string> leftOut;
   const char* failure = nullptr;
-  for (const QString& file : Files) {
+  qsizetype added = 0;
+  for (; added < Files.size(); ++added) {
+    const QString& file = Files.at(added);
     ImageReadError error;
     bool read = false;
     try {
@@ -149,23 +153,36 @@ void TSpriteCommands::addFiles(const QStringList& Files) {
     }
     if (!read) {
       failure = kCannotLoad;
-      notes.push_back("Cannot load " + baseName(file) + ": " + error.reason);
+      leftOut.push_back("Cannot load " + baseName(file) + ": " + error.reason);
       break;
     }
     try {
       spritesFromPicture(picture, cutIntoTiles, sprites, baseName(file), notes);
     } catch (...) {
       failure = kCannotAdd;
+      leftOut.push_back("Cannot add " + baseName(file) + ": " + reasonOf(std::current_exception()));
       break;
     }
   }
+  // The command stops at the file that failed; the ones after it are not read.
+  for (qsizetype later = added + 1; later < Files.size(); ++later) {
+    leftOut.push_back(baseName(Files.at(later)) + ": not read, Add stopped at " +
+                      baseName(Files.at(added)));
+  }
+  notes.insert(notes.begin(), leftOut.begin(), leftOut.end());
+  const std::string fromFiles =
+      leftOut.empty() ? std::string()
+                      : " from " + std::to_string(added) + " of " + counted(Files.size(), "file");
   // Files added before a failing one stay added, and that is a change to save.
   if (!sprites.empty()) {
-    if (!appendStep(std::move(sprites), nullptr, "Add", notes)) failure = kCannotAdd;
+    if (!appendStep(std::move(sprites), nullptr, "Add", notes, fromFiles)) failure = kCannotAdd;
   } else if (!notes.empty()) {
     FContext.statusLine().report("Added no sprite", notes);
   }
-  if (failure) FContext.host().showMessage(failure, kErrorCaption, TMsgIcon::Error);
+  if (!failure) return;
+  std::string details;
+  for (const std::string& line : leftOut) details += (details.empty() ? "" : "\n") + line;
+  FContext.host().showMessageWithDetails(failure, kErrorCaption, TMsgIcon::Error, details);
 }
 
 void TSpriteCommands::spritesFromPicture(TBitmap32& picture, std::optional<bool>& cutIntoTiles,
@@ -218,9 +235,12 @@ bool TSpriteCommands::appendStep(std::vector<std::unique_ptr<TSprite>> sprites,
     const QModelIndex first = added.first().topLeft();
     selection.setCurrentIndex(first, QItemSelectionModel::NoUpdate);
     FContext.list().scrollTo(first, QAbstractItemView::PositionAtTop);
+    // The new rows join the selection there was; the count says so, since the next command on
+    // the selection acts on all of them.
     FContext.statusLine().report(
         pastTense(cloneSources ? "Clone" : verb) + " " +
-            spriteRange(count, static_cast<std::int32_t>(first.row()) + 1) + summaryTail,
+            spriteRange(count, static_cast<std::int32_t>(first.row()) + 1) + summaryTail + "; " +
+            selectedText(selectedRowCount(selection.selection())),
         notes);
   }
   return true;

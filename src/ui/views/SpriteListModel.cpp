@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "core/spriteDocument.h"
 #include "sprite/TSprite.h"
@@ -83,12 +85,41 @@ int TSpriteListModel::rowCount(const QModelIndex& parent) const {
 
 TSprite* spriteOf(const QModelIndex& index) { return index.data(kSpriteRole).value<TSprite*>(); }
 
+bool storesAlphaOf(const QModelIndex& index) {
+  const QVariant stores = index.data(kStoresAlphaRole);
+  return !stores.isValid() || stores.toBool();
+}
+
+std::size_t selectedRowCount(const QItemSelection& selection) {
+  std::vector<std::pair<int, int>> ranges;
+  ranges.reserve(static_cast<std::size_t>(selection.size()));
+  for (const QItemSelectionRange& range : selection) {
+    if (range.isValid()) ranges.emplace_back(range.top(), range.bottom());
+  }
+  std::sort(ranges.begin(), ranges.end());
+  std::size_t count = 0;
+  int counted = -1;  // the last row counted
+  for (const auto& [top, bottom] : ranges) {
+    const int from = std::max(top, counted + 1);
+    if (from <= bottom) count += static_cast<std::size_t>(bottom - from) + 1;
+    counted = std::max(counted, bottom);
+  }
+  return count;
+}
+
 QVariant TSpriteListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= FRows) return {};
   if (role == kSpriteRole) return QVariant::fromValue(spriteAt(index.row()));
+  if (role == kStoresAlphaRole) return FStoresAlpha;
   if (role != Qt::DisplayRole) return {};
   // What the rows hold, though the list never shows it.
   return index.row() < FRebuiltRows ? QStringLiteral("      ") : QStringLiteral("   ");
+}
+
+void TSpriteListModel::setStoresAlpha(bool stores) {
+  if (stores == FStoresAlpha) return;
+  FStoresAlpha = stores;
+  if (FRows > 0) emit dataChanged(index(0), index(FRows - 1), {kStoresAlphaRole});
 }
 
 void TSpriteListModel::rebuild(const std::vector<std::unique_ptr<TSprite>>& sprites) {

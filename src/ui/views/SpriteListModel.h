@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QItemSelection>
 #include <QMetaType>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -16,8 +18,18 @@ class TSpriteDocument;
 
 // The role by which a row serves its sprite (TSprite*, null for a row without one) to the views.
 inline constexpr int kSpriteRole = Qt::UserRole + 1;
+// The role by which every row tells whether the open file keeps partial alpha (bool). A file
+// without an alpha channel stores each pixel whose alpha is not 0 opaque, and views that show
+// alpha show it so.
+inline constexpr int kStoresAlphaRole = Qt::UserRole + 2;
 // The sprite of `index` by kSpriteRole, or nullptr.
 [[nodiscard]] TSprite* spriteOf(const QModelIndex& index);
+// Whether the file of `index`'s row keeps partial alpha (kStoresAlphaRole); true for a model
+// that does not say.
+[[nodiscard]] bool storesAlphaOf(const QModelIndex& index);
+// How many rows `selection` holds, each counted once however its ranges overlap; it costs the
+// number of ranges, not of rows.
+[[nodiscard]] std::size_t selectedRowCount(const QItemSelection& selection);
 
 // The rows of the main window's sprite list over its SpritesIndex (row number -> sprite, not
 // owned). The model has its own row count: the list starts with one blank row that has no
@@ -55,6 +67,9 @@ class TSpriteListModel : public QAbstractListModel {
 
   // The sprite of `row`, or nullptr when the row has no entry.
   TSprite* spriteAt(int row) const noexcept;
+  // Whether the open file keeps partial alpha (kStoresAlphaRole); a change repaints every row.
+  void setStoresAlpha(bool stores);
+  bool storesAlpha() const noexcept { return FStoresAlpha; }
 
  private:
   void stopFollowing() noexcept;
@@ -63,6 +78,7 @@ class TSpriteListModel : public QAbstractListModel {
   TSpriteDocument* FDocument = nullptr;
   int FRows = 1;
   int FRebuiltRows = 0;  // rows made by rebuild; the ones after them were appended
+  bool FStoresAlpha = true;
 };
 
 }  // namespace tess

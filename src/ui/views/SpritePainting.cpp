@@ -3,6 +3,8 @@
 #include <QBrush>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
+#include <cstdint>
 
 #include "bitmap/TBitmap32.h"
 
@@ -41,8 +43,34 @@ QImage bitmapImage(const TBitmap32& bitmap) {
                 bitmap.Width() * static_cast<int>(sizeof(TColor32)), QImage::Format_ARGB32);
 }
 
-void drawBitmapSharp(QPainter& painter, const QRect& target, const TBitmap32& bitmap) {
-  const QImage image = bitmapImage(bitmap);
+namespace {
+
+bool hasPartialAlpha(const TBitmap32& bitmap) {
+  const TColor32* const bits = bitmap.FBits();
+  return std::any_of(bits, bits + bitmap.pixelCount(), [](TColor32 pixel) {
+    const std::uint32_t alpha = pixel >> 24;
+    return alpha != 0 && alpha != 0xFF;
+  });
+}
+
+// The bitmap as a file without alpha stores it; a copy only when some pixel differs.
+QImage storedImage(const TBitmap32& bitmap) {
+  QImage image = bitmapImage(bitmap);
+  if (image.isNull() || !hasPartialAlpha(bitmap)) return image;
+  QImage opaque = image.copy();
+  for (int y = 0; y < opaque.height(); ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(opaque.scanLine(y));
+    for (int x = 0; x < opaque.width(); ++x) line[x] = storedPixel(line[x], false);
+  }
+  return opaque;
+}
+
+}  // namespace
+
+void drawBitmapSharp(QPainter& painter, const QRect& target, const TBitmap32& bitmap,
+                     bool storesAlpha) {
+  if (bitmap.empty() || !bitmap.FBits()) return;
+  const QImage image = storesAlpha ? bitmapImage(bitmap) : storedImage(bitmap);
   if (image.isNull()) return;
   const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <cstdint>
 
 class QPainter;
 
@@ -24,8 +25,16 @@ void paintCheckerboard(QPainter& painter, const QRect& rect);
 // null image for a bitmap without pixels.
 QImage bitmapImage(const TBitmap32& bitmap);
 
+// The pixel as a file stores it: a file without an alpha channel (`storesAlpha` false) keeps
+// every pixel whose alpha is not 0 opaque, with its colour.
+constexpr std::uint32_t storedPixel(std::uint32_t argb, bool storesAlpha) noexcept {
+  return storesAlpha || (argb >> 24) == 0 ? argb : argb | 0xFF000000u;
+}
+
 // Draws `bitmap` with its alpha over whatever lies in `target`, scaled by nearest neighbour at
-// every device pixel ratio, so that each sprite pixel stays one sharp block.
-void drawBitmapSharp(QPainter& painter, const QRect& target, const TBitmap32& bitmap);
+// every device pixel ratio, so that each sprite pixel stays one sharp block. With `storesAlpha`
+// false each pixel is drawn as storedPixel gives it, as a save will write it.
+void drawBitmapSharp(QPainter& painter, const QRect& target, const TBitmap32& bitmap,
+                     bool storesAlpha = true);
 
 }  // namespace tess

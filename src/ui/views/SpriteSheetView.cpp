@@ -311,6 +311,7 @@ void TSpriteSheetView::paintEvent(QPaintEvent* event) {
   const QItemSelectionModel* selection = selectionModel();
   const QModelIndex current = currentIndex();
   const bool focused = hasFocus();
+  const bool storesAlpha = storesAlphaOf(rows->index(0, 0, rootIndex()));
   painter.setFont(font());
 
   for (std::int64_t line = firstLine; line <= lastLine; ++line) {
@@ -329,7 +330,7 @@ void TSpriteSheetView::paintEvent(QPaintEvent* event) {
       const TSprite* sprite = spriteOf(index);
       if (sprite && !sprite->isDUmmy && sprite->hasImage()) {
         paintCheckerboard(painter, square);
-        drawBitmapSharp(painter, square, *sprite->image());
+        drawBitmapSharp(painter, square, *sprite->image(), storesAlpha);
       } else {
         painter.setPen(kEmptyFrame);
         painter.setBrush(Qt::NoBrush);

@@ -2,6 +2,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 
 namespace tess {
 
@@ -26,6 +27,17 @@ void TChildWindow::bringToFront() {
   if (auto* sub = qobject_cast<QMdiSubWindow*>(host)) {
     if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
   }
+}
+
+void TChildFrame::mousePressEvent(QMouseEvent* event) {
+  // What is under the pointer is looked at as moves would, before the press acts on it. It takes
+  // two: a move that starts over the title bar only ends the possible drag, without looking at
+  // the buttons; the next one finds the button under the pointer.
+  QMouseEvent here(QEvent::MouseMove, event->position(), event->scenePosition(),
+                   event->globalPosition(), Qt::NoButton, Qt::NoButton, event->modifiers());
+  QMdiSubWindow::mouseMoveEvent(&here);
+  QMdiSubWindow::mouseMoveEvent(&here);
+  QMdiSubWindow::mousePressEvent(event);
 }
 
 }  // namespace tess

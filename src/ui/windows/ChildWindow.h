@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMdiSubWindow>
 #include <QWidget>
 
 namespace tess {
@@ -28,6 +29,20 @@ class TChildWindow : public QWidget {
 
  private:
   TfrmMain& FMain;
+};
+
+// The frame that hosts a child window in the main window's client area. Qt's frame learns which
+// title-bar button lies under the pointer only from moves of the mouse, and from a second move
+// at that: a pointer that jumped from the title onto the close button, or that was already there
+// when the frame came under it, made the first click miss, and it took a second one.
+class TChildFrame : public QMdiSubWindow {
+  Q_OBJECT
+
+ public:
+  using QMdiSubWindow::QMdiSubWindow;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
 };
 
 }  // namespace tess

@@ -12,11 +12,29 @@ const QString kSeparator = QStringLiteral("  \u00b7  ");
 
 }  // namespace
 
-TStatusLine::TStatusLine(QStatusBar& bar) : FText(new QLabel(&bar)) {
+TStatusLine::TStatusLine(QStatusBar& bar) : FText(new QLabel(&bar)), FSelected(new QLabel(&bar)) {
   FText->setTextFormat(Qt::PlainText);
   FText->setObjectName(QStringLiteral("statusText"));
   bar.addWidget(FText, 1);
+  FSelected->setTextFormat(Qt::PlainText);
+  FSelected->setObjectName(QStringLiteral("selectedCount"));
+  bar.addPermanentWidget(FSelected);
+  FSelected->hide();
   bar.setSizeGripEnabled(true);
+}
+
+void TStatusLine::showSelected(std::optional<std::size_t> count) {
+  if (!count) {
+    FSelected->hide();
+    FSelected->clear();
+    return;
+  }
+  FSelected->setText(QString::fromStdString(selectedText(*count)));
+  FSelected->show();
+}
+
+QString TStatusLine::selectedShown() const {
+  return FSelected->isHidden() ? QString() : FSelected->text();
 }
 
 void TStatusLine::report(const std::string& summary, const std::vector<std::string>& notes) {
@@ -27,11 +45,11 @@ void TStatusLine::report(const std::string& summary, const std::vector<std::stri
   FText->setToolTip(FLines.size() > 1 ? FLines.join(QLatin1Char('\n')) : QString());
 }
 
+std::string selectedText(std::size_t count) { return counted(count, "sprite") + " selected"; }
+
 std::string spriteRange(std::size_t count, std::int32_t first) {
-  if (count == 1) return "1 sprite (ID " + std::to_string(first) + ")";
   const std::int64_t last = std::int64_t{first} + static_cast<std::int64_t>(count) - 1;
-  return counted(count, "sprite") + " (IDs " + std::to_string(first) + "\u2013" +
-         std::to_string(last) + ")";
+  return counted(count, "sprite") + " (" + idRange(first, last) + ")";
 }
 
 }  // namespace tess

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,20 @@ class TStatusLine {
   void report(const std::string& summary, const std::vector<std::string>& notes = {});
   // The lines of the last report, summary first; empty before the first.
   const QStringList& lines() const noexcept { return FLines; }
+  // How many sprites are selected, at the right of the bar for as long as a file is open; none
+  // hides it.
+  void showSelected(std::optional<std::size_t> count);
+  // What the bar shows there ("6 sprites selected"), empty while hidden.
+  QString selectedShown() const;
 
  private:
   QLabel* FText = nullptr;
+  QLabel* FSelected = nullptr;
   QStringList FLines;
 };
+
+// "1 sprite selected", "6 sprites selected".
+std::string selectedText(std::size_t count);
 
 // "5 sprites (IDs 20001–20005)", "1 sprite (ID 7)": the sprites first..first+count-1.
 std::string spriteRange(std::size_t count, std::int32_t first);

@@ -208,9 +208,9 @@ void TAssetCommands::ExportAssets1Click() {
     return;
   }
   FContext.statusLine().report("Exported " + counted(ids.size(), "sprite") + " as " +
-                               counted(written.sheets.size(), "client sheet") + " (IDs " +
-                               std::to_string(written.firstId) + "\u2013" +
-                               std::to_string(written.lastId) + ") to " + shownPath(where));
+                               counted(written.sheets.size(), "client sheet") + " (" +
+                               idRange(written.firstId, written.lastId) + ") to " +
+                               shownPath(where));
   // The assets window showing that folder shows what was added.
   if (TfrmAssets* const window = FContext.assetsWindow()) {
     if (window->store() && window->store()->catalog().path() == catalog.path()) {
@@ -291,9 +291,9 @@ void TfrmAssets::showSummary() {
     return;
   }
   const assets::TAssetCatalog& catalog = FStore->catalog();
-  lblInfo->setText(QStringLiteral("%1 sprites in %2 sheets")
-                       .arg(model->rowCount())
-                       .arg(catalog.sheets().size()));
+  lblInfo->setText(
+      QString::fromStdString(counted(static_cast<std::uint64_t>(model->rowCount()), "sprite") +
+                             " in " + counted(catalog.sheets().size(), "sheet")));
   setWindowTitle(
       QStringLiteral("Client assets - %1").arg(QDir::toNativeSeparators(qtPath(catalog.folder()))));
 }

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMovie>
@@ -99,6 +100,17 @@ std::string signatureNote(std::int32_t signature, const TVersionInfo& openedAs,
          openedAs.name;
 }
 
+// What an open that failed left open: the file the user was working on, exactly as it was.
+std::vector<std::string> keptWork(const TEditorCore& core) {
+  if (!core.spriteFile.loaded) return {};
+  const std::string name =
+      core.currentFileName.empty()
+          ? std::string("The new file")
+          : platform::utf8FromPath(platform::pathFromUtf8(core.currentFileName).filename());
+  return {name + " is still open as it was" +
+          (core.unsavedChanges ? std::string(", with its unsaved changes") : std::string())};
+}
+
 bool isDirectory(const std::string& path) {
   if (path.empty()) return false;
   std::error_code error;
@@ -181,6 +193,18 @@ void TfrmFileDialog::stopListening() noexcept {
   FListening = false;
   removeListener(mainWindow().core().spriteFile.onLoadSprite,
                  TonLoadSprite(this, &TfrmFileDialog::onSpriteLoad));
+}
+
+void TfrmFileDialog::keyPressEvent(QKeyEvent* event) {
+  // Enter presses the window's button, as in a dialog, or the button that has the focus; the
+  // fields pass it on once they are done with it (the version field takes a typed name first).
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    (focused ? focused : btnExecute)->click();
+    return;
+  }
+  TChildWindow::keyPressEvent(event);
 }
 
 void TfrmFileDialog::closeEvent(QCloseEvent* event) {
@@ -340,6 +364,8 @@ void TfrmFileDialog::executeOpen(const QString& path, int position) {
       version = addRunVersion(version);
     } else if (!askForUnknownVersion(fileName, version)) {
       stopAnimation();
+      main.statusLine().report("Cannot open " + fileName + ": Auto detect found no version for it",
+                               keptWork(core));
       host.showMessage("cannot auto detect this Sprite File!", kError, TMsgIcon::Error);
       return;
     }
@@ -371,8 +397,9 @@ void TfrmFileDialog::executeOpen(const QString& path, int position) {
                              notes);
   } else {
     const std::string& reason = core.spriteFile.errorString();
-    main.statusLine().report("Cannot load " + fileName +
-                             (reason.empty() ? std::string() : ": " + reason));
+    main.statusLine().report(
+        "Cannot load " + fileName + (reason.empty() ? std::string() : ": " + reason),
+        keptWork(core));
     host.showMessage("Cannot load Sprite file!", kError, TMsgIcon::Error);
     resetProgress();
     stopAnimation();

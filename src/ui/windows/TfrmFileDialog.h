@@ -79,6 +79,7 @@ class TfrmFileDialog : public TChildWindow {
   };
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;  // FormClose
 
  private:

@@ -23,6 +23,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionMenuItem>
@@ -49,6 +50,7 @@
 #include "ui/views/SpriteDelegate.h"
 #include "ui/views/SpriteListBox.h"
 #include "ui/views/SpriteListModel.h"
+#include "ui/windows/ChildWindow.h"
 #include "ui/windows/ClientLayout.h"
 #include "ui/windows/RecoveryOffer.h"
 #include "ui/windows/StatusLine.h"
@@ -206,6 +208,12 @@ TfrmMain::TfrmMain(TEditorCore& core, QtHost& host, IFileChooser& chooser, QWidg
   buildClientArea();
   buildMenus();
   FStatusLine = std::make_unique<TStatusLine>(*statusBar());
+  // The count of selected sprites follows every change of the selection; a reset of the rows
+  // (a load, New) empties it without a word, and so does the removal of rows.
+  connect(SpriteListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TfrmMain::showSelectedCount);
+  connect(spriteListModel, &QAbstractItemModel::modelReset, this, &TfrmMain::showSelectedCount);
+  connect(spriteListModel, &QAbstractItemModel::rowsRemoved, this, &TfrmMain::showSelectedCount);
   // Opens at the client size of its design; the client area's layout lets it grow from there.
   adjustSize();
   move(kScreenPosition);
@@ -224,6 +232,7 @@ TfrmMain::TfrmMain(TEditorCore& core, QtHost& host, IFileChooser& chooser, QWidg
 
 TfrmMain::~TfrmMain() {
   FCore.onDiscardingWork = nullptr;
+  FCore.onVersionChanged = nullptr;
   // The frames outlive this body; they must not report to places already gone.
   for (const auto& [frame, place] : FPlaceOf) {
     frame->removeEventFilter(this);
@@ -302,6 +311,9 @@ void TfrmMain::buildClientArea() {
   btn_search->setGeometry(615, 8, 39, 21);
   placement->addWidget(btn_search, btn_search->geometry(), Anchor::Right);
   connect(btn_search, &QPushButton::clicked, this,
+          [this] { guarded([this] { btn_searchClick(); }); });
+  // Enter in the field searches as the button does.
+  connect(edt_search, &QLineEdit::returnPressed, this,
           [this] { guarded([this] { btn_searchClick(); }); });
 
   setTabOrder(SpriteListBox, edt_search);
@@ -428,6 +440,9 @@ void TfrmMain::FormCreate(const QString& appDirectory) {
   // Followed from here on: the list starts with its one blank row, which the start-up release
   // of the (empty) sprites must not take away.
   spriteListModel->follow(FCore.document);
+  FCore.onVersionChanged = [this] {
+    spriteListModel->setStoresAlpha(!FCore.currentVersion || FCore.currentVersion->alpha);
+  };
   FHistory->follow(FCore.spriteFile);
 }
 
@@ -455,6 +470,14 @@ void TfrmMain::Redo1Click() {
   FStatusLine->report("Redone: " + step);
 }
 
+void TfrmMain::showSelectedCount() {
+  if (!FCore.spriteFile.loaded) {
+    FStatusLine->showSelected(std::nullopt);
+    return;
+  }
+  FStatusLine->showSelected(selectedRowCount(SpriteListBox->selectionModel()->selection()));
+}
+
 void TfrmMain::loadSprites() { spriteListModel->rebuild(FCore.spriteFile.Sprites); }
 
 std::vector<int> TfrmMain::getSelectedItems() const {
@@ -473,9 +496,10 @@ void TfrmMain::showChildWindow(QWidget* child, const QPoint& pos) {
   if (!sub || sub->mdiArea() != childArea) {
     // A title bar with the window's icon and a close box, as fixed dialogs have; the style only
     // draws the close box next to a system menu.
-    sub = childArea->addSubWindow(child, Qt::SubWindow | Qt::CustomizeWindowHint |
-                                             Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                             Qt::WindowCloseButtonHint);
+    sub = new TChildFrame;
+    sub->setWidget(child);
+    childArea->addSubWindow(sub, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(child->windowIcon());
     sub->adjustSize();
@@ -667,13 +691,9 @@ void TfrmMain::Preview1Click() {
   }
   previewDialog = new TfrmPreview(*this);
   showChildWindow(previewDialog, QPoint(8, 8));
-  const QRect free = freeViewArea();
-  const QRect place = previewPlace(free, previewDialog->frame()->size());
-  // A sheet still where it opened makes room for the preview beside it.
-  if (spriteSheetDialog && spriteSheetDialog->frame()->geometry() == sheetPlace(free, {})) {
-    spriteSheetDialog->frame()->setGeometry(sheetPlace(free, place));
-  }
-  placeView(previewDialog, FPreviewPlace, place);
+  // The size the preview opens at is the room it asks for beside the sheet.
+  FPreviewSize = previewDialog->frame()->size();
+  placeView(previewDialog, FPreviewPlace, previewPlace(freeViewArea(), FPreviewSize));
 }
 
 void TfrmMain::SpriteSheet1Click() {
@@ -683,9 +703,7 @@ void TfrmMain::SpriteSheet1Click() {
   }
   spriteSheetDialog = new TfrmSpriteSheet(*this);
   showChildWindow(spriteSheetDialog, QPoint(0, 0));
-  const std::optional<QRect> preview =
-      previewDialog ? std::optional<QRect>(previewDialog->frame()->geometry()) : std::nullopt;
-  placeView(spriteSheetDialog, FSheetPlace, sheetPlace(freeViewArea(), preview));
+  placeView(spriteSheetDialog, FSheetPlace, sheetPlace(freeViewArea(), std::nullopt));
 }
 
 QRect TfrmMain::freeViewArea() const {
@@ -694,41 +712,96 @@ QRect TfrmMain::freeViewArea() const {
   return QRect(0, 0, std::max(1, right), area.height());
 }
 
-void TfrmMain::placeView(TChildWindow* view, QRect& remembered, const QRect& place) {
+bool TfrmMain::viewFollows(const TChildWindow* view) const {
+  if (!view) return false;
+  const auto found = FPlaceOf.find(view->frame());
+  return found != FPlaceOf.end() && found->second->follows;
+}
+
+void TfrmMain::placeView(TChildWindow* view, TViewPlace& place, const QRect& opening) {
   QWidget* const frame = view->frame();
+  frame->installEventFilter(this);
+  FPlaceOf[frame] = &place;
+  connect(frame, &QObject::destroyed, this, [this, frame] { FPlaceOf.erase(frame); });
+  // A view the user has not moved or sized follows the window; one the user has comes back
+  // where it was left.
+  place.follows = place.mayFollow && !place.remembered.isValid();
+  if (place.follows) {
+    layoutViews();
+    return;
+  }
   const bool resizable = frame->minimumSize() != frame->maximumSize();
-  QRect chosen = remembered.isValid() ? remembered : place;
+  QRect chosen = place.remembered.isValid() ? place.remembered : opening;
   if (!resizable) chosen.setSize(frame->size());
   chosen = keptInside(chosen, freeViewArea(), style()->pixelMetric(QStyle::PM_TitleBarHeight),
                       resizable);
+  const QScopedValueRollback placing(FPlacingViews, true);
   frame->setGeometry(chosen);
-  remembered = chosen;
-  frame->installEventFilter(this);
-  FPlaceOf[frame] = &remembered;
-  connect(frame, &QObject::destroyed, this, [this, frame] { FPlaceOf.erase(frame); });
+  place.remembered = chosen;
+}
+
+void TfrmMain::layoutViews() {
+  const bool sheetFollows = viewFollows(spriteSheetDialog);
+  const bool previewFollows = viewFollows(previewDialog);
+  if (!sheetFollows && !previewFollows) return;
+  const QRect free = freeViewArea();
+  TViewPlaces places;
+  if (sheetFollows && previewFollows) {
+    // Beside the preview the sheet wants room for two columns at least.
+    QWidget* const frame = spriteSheetDialog->frame();
+    const int decoration = frame->width() - spriteSheetDialog->width();
+    places = viewPlaces(free, FPreviewSize, spriteSheetDialog->sizeFor(2, 1).width() + decoration);
+  } else if (sheetFollows) {
+    // Beside a preview the user placed at the right, else the whole area.
+    places.sheet =
+        sheetPlace(free, previewDialog ? std::optional<QRect>(previewDialog->frame()->geometry())
+                                       : std::nullopt);
+  } else {
+    places.preview = previewPlace(free, FPreviewSize);
+  }
+  const QScopedValueRollback placing(FPlacingViews, true);
+  if (sheetFollows) spriteSheetDialog->frame()->setGeometry(places.sheet);
+  if (previewFollows) previewDialog->frame()->setGeometry(places.preview);
 }
 
 void TfrmMain::keepChildrenInside() {
   const QRect free = freeViewArea();
   const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  const QScopedValueRollback placing(FPlacingViews, true);
   for (QMdiSubWindow* sub : childArea->subWindowList()) {
+    const auto found = FPlaceOf.find(sub);
+    const TViewPlace* const place = found != FPlaceOf.end() ? found->second : nullptr;
+    if (place && place->follows) continue;
+    // A view the user put somewhere goes back there once the window has room for it again.
+    const QRect wanted = place && place->remembered.isValid() ? place->remembered : sub->geometry();
     const bool resizable = sub->minimumSize() != sub->maximumSize();
-    const QRect kept = keptInside(sub->geometry(), free, title, resizable);
+    const QRect kept = keptInside(wanted, free, title, resizable);
     if (kept != sub->geometry()) sub->setGeometry(kept);
   }
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if (type != QEvent::Move && type != QEvent::Resize) {
+  if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Hide) {
     return QMainWindow::eventFilter(watched, event);
   }
   // The layout moves the area and the list one after the other; whichever comes last sees both
   // in their new places.
   if ((watched == childArea || watched == SpriteListBox) && SpriteListBox) {
-    keepChildrenInside();
+    if (type != QEvent::Hide) {
+      layoutViews();
+      keepChildrenInside();
+    }
   } else if (const auto found = FPlaceOf.find(watched); found != FPlaceOf.end()) {
-    *found->second = static_cast<QWidget*>(watched)->geometry();
+    TViewPlace& place = *found->second;
+    if (type == QEvent::Hide) {
+      // A view closing leaves its room to the other.
+      layoutViews();
+    } else if (!FPlacingViews) {
+      // Moved or sized by the user: it stays where it was put from now on.
+      place.follows = false;
+      place.remembered = static_cast<QWidget*>(watched)->geometry();
+    }
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -230,6 +230,8 @@ class TfrmMain : public QMainWindow {
   // The sprite file released its sprites: drop every row that refers to them.
   // The Edit menu shows what undo and redo would do now.
   void updateEditMenu();
+  // The status bar shows how many sprites are selected now.
+  void showSelectedCount();
   // Runs a handler started by the user; an error it raises goes to the general error report.
   template <typename Handler>
   void guarded(Handler&& handler);
@@ -237,9 +239,19 @@ class TfrmMain : public QMainWindow {
   void centreChild(TChildWindow* child);
   // Shows the open and save window in open or save mode, creating it when there is none.
   void showFileDialog(bool saveMode);
-  // Puts a view's frame where it was last for this run, or else at `place`, and keeps track of
-  // where the user moves it.
-  void placeView(TChildWindow* view, QRect& remembered, const QRect& place);
+  // Where a view's frame goes, for this run.
+  struct TViewPlace {
+    bool mayFollow = false;  // the sheet and the preview follow the window until the user
+                             // moves or sizes them
+    bool follows = false;
+    QRect remembered;  // where it was left, for a view that does not follow
+  };
+  // Puts a view's frame where the user left it during this run, or has it follow the window
+  // when it may, or else puts it at `opening`; and keeps track of where the user moves it.
+  void placeView(TChildWindow* view, TViewPlace& place, const QRect& opening);
+  bool viewFollows(const TChildWindow* view) const;
+  // The sheet and the preview that follow the window, in their places for its size now.
+  void layoutViews();
   // After the client area changed size: every child window back left of the list and inside.
   void keepChildrenInside();
 
@@ -255,12 +267,15 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<TAssetCommands> FAssets;
   TShortcutFilter* FShortcuts = nullptr;
   std::unique_ptr<TStatusLine> FStatusLine;
-  // Where the preview and the sprite sheet were last, for this run; empty before they opened.
-  QRect FPreviewPlace;
-  QRect FSheetPlace;
-  QRect FAssetsPlace;
-  // The frames whose place is remembered, and where.
-  std::map<QObject*, QRect*> FPlaceOf;
+  TViewPlace FPreviewPlace{.mayFollow = true, .follows = false, .remembered = {}};
+  TViewPlace FSheetPlace{.mayFollow = true, .follows = false, .remembered = {}};
+  TViewPlace FAssetsPlace{.mayFollow = false, .follows = false, .remembered = {}};
+  // The size the preview's frame opened at: the room it takes beside the sheet.
+  QSize FPreviewSize;
+  // The frames whose place is kept, and their places.
+  std::map<QObject*, TViewPlace*> FPlaceOf;
+  // Set while the program itself moves the frames, so that only the user's moves count.
+  bool FPlacingViews = false;
 };
 
 }  // namespace tess

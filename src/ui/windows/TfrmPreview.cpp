@@ -33,11 +33,22 @@ QString previewSpriteText(const TSprite* sprite) {
   return text;
 }
 
+namespace {
+
+QString argbText(std::uint32_t argb) {
+  return QStringLiteral("%1").arg(argb, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+}  // namespace
+
 QString previewPixelText(int x, int y, std::uint32_t argb) {
-  return QStringLiteral("x %1, y %2: ARGB %3")
-      .arg(x)
-      .arg(y)
-      .arg(QStringLiteral("%1").arg(argb, 8, 16, QLatin1Char('0')).toUpper());
+  return QStringLiteral("x %1, y %2: ARGB %3").arg(x).arg(y).arg(argbText(argb));
+}
+
+QString previewPixelText(int x, int y, std::uint32_t argb, std::uint32_t stored) {
+  QString text = previewPixelText(x, y, argb);
+  if (stored != argb) text += QStringLiteral(", saved as %1").arg(argbText(stored));
+  return text;
 }
 
 TPreviewCanvas::TPreviewCanvas(TfrmPreview& window) : QWidget(nullptr), FWindow(window) {
@@ -70,7 +81,8 @@ void TPreviewCanvas::paintEvent(QPaintEvent*) {
     const std::shared_ptr<const TBitmap32> held = sprite->image();
     const TBitmap32& bitmap = *held;
     const int zoom = FWindow.zoom();
-    drawBitmapSharp(painter, QRect(0, 0, bitmap.Width() * zoom, bitmap.Height() * zoom), bitmap);
+    drawBitmapSharp(painter, QRect(0, 0, bitmap.Width() * zoom, bitmap.Height() * zoom), bitmap,
+                    FWindow.storesAlpha());
   }
   if (FWindow.gridShown()) {
     const int zoom = FWindow.zoom();
@@ -124,7 +136,7 @@ TfrmPreview::TfrmPreview(TfrmMain& main) : TChildWindow(main), FSpriteFile(main.
   lblSprite = new QLabel(this);
   lblPixel = new QLabel(this);
   lblPixel->setMinimumWidth(lblPixel->fontMetrics().horizontalAdvance(
-      previewPixelText(31, 31, 0xFFFFFFFFu) + QStringLiteral("  ")));
+      previewPixelText(31, 31, 0x80FFFFFFu, 0xFFFFFFFFu) + QStringLiteral("  ")));
 
   auto* controls = new QHBoxLayout;
   controls->addWidget(zoomBox);
@@ -189,6 +201,8 @@ void TfrmPreview::setZoom(int zoom) {
   canvas->update();
 }
 
+bool TfrmPreview::storesAlpha() const { return mainWindow().spriteListModel->storesAlpha(); }
+
 bool TfrmPreview::gridShown() const noexcept {
   return gridBox->isChecked() && FZoom >= kMinGridZoom;
 }
@@ -206,8 +220,9 @@ void TfrmPreview::refresh() {
     const std::shared_ptr<const TBitmap32> held = shown->image();
     const TBitmap32& bitmap = *held;
     if (FHovered.x() < bitmap.Width() && FHovered.y() < bitmap.Height()) {
+      const std::uint32_t pixel = bitmap.GetPixel(FHovered.x(), FHovered.y());
       pixelText =
-          previewPixelText(FHovered.x(), FHovered.y(), bitmap.GetPixel(FHovered.x(), FHovered.y()));
+          previewPixelText(FHovered.x(), FHovered.y(), pixel, storedPixel(pixel, storesAlpha()));
     }
   }
   lblPixel->setText(pixelText);

@@ -60,6 +60,8 @@ class TfrmPreview : public TChildWindow {
   // Clamped to kMinZoom .. kMaxZoom.
   void setZoom(int zoom);
   bool gridShown() const noexcept;
+  // Whether the open file keeps partial alpha; without, pixels show as a save stores them.
+  bool storesAlpha() const;
   // Shows the state of the current sprite and of the pixel under the mouse.
   void refresh();
   // The pixel under the mouse, or (-1, -1); the canvas reports it.
@@ -96,5 +98,8 @@ class TfrmPreview : public TChildWindow {
 QString previewSpriteText(const TSprite* sprite);
 // "x 3, y 5: ARGB FF102030" for the pixel `argb` at (x, y).
 QString previewPixelText(int x, int y, std::uint32_t argb);
+// The same, and when a save stores the pixel as another value, `stored`, that too:
+// "x 3, y 5: ARGB 80102030, saved as FF102030".
+QString previewPixelText(int x, int y, std::uint32_t argb, std::uint32_t stored);
 
 }  // namespace tess

@@ -56,11 +56,13 @@ TfrmSpriteSheet::TfrmSpriteSheet(TfrmMain& main) : TChildWindow(main) {
 }
 
 // Seven columns of 1x cells, five lines.
-QSize TfrmSpriteSheet::sizeHint() const {
+QSize TfrmSpriteSheet::sizeHint() const { return sizeFor(7, 5); }
+
+QSize TfrmSpriteSheet::sizeFor(int columns, int lines) const {
   const QSize cell = sheet->cellSize();
   const int frame = 2 * sheet->frameWidth() + 12;
-  return QSize(7 * cell.width() + sheet->verticalScrollBar()->sizeHint().width() + frame,
-               5 * cell.height() + frame + zoomBox->sizeHint().height() + 4);
+  return QSize(columns * cell.width() + sheet->verticalScrollBar()->sizeHint().width() + frame,
+               lines * cell.height() + frame + zoomBox->sizeHint().height() + 4);
 }
 
 TfrmSpriteSheet::~TfrmSpriteSheet() = default;

@@ -23,6 +23,8 @@ class TfrmSpriteSheet : public TChildWindow {
   // right-button press; any other press leaves it no row.
   void sheetMouseDown(Qt::MouseButton button, const QPoint& pos);
   QSize sizeHint() const override;
+  // The window's size that shows `columns` cells across and `lines` down at the cell size now.
+  QSize sizeFor(int columns, int lines) const;
 
   TSpriteSheetView* sheet = nullptr;
   QComboBox* zoomBox = nullptr;  // 1x, 2x, 4x

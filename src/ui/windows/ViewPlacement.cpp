@@ -4,8 +4,24 @@
 
 namespace tess {
 
+TViewPlaces viewPlaces(const QRect& free, const QSize& preview, int sheetWidth) {
+  const int besideWidth = free.width() - preview.width() - kViewGap;
+  if (besideWidth >= sheetWidth) {
+    const QRect sheet(free.topLeft(), QSize(besideWidth, free.height()));
+    return {sheet, QRect(QPoint(sheet.right() + 1 + kViewGap, free.top()),
+                         QSize(preview.width(), free.height()))};
+  }
+  const int room = free.height() - kViewGap;
+  const int below = std::max(std::min(preview.height(), room - kMinSheetAbovePreview),
+                             std::min(kMinPreviewBelowSheet, room / 2));
+  const QRect sheet(free.topLeft(), QSize(free.width(), std::max(1, room - below)));
+  return {sheet,
+          QRect(QPoint(free.left(), sheet.bottom() + 1 + kViewGap), QSize(free.width(), below))};
+}
+
 QRect previewPlace(const QRect& free, const QSize& frame) {
-  return QRect(QPoint(std::max(free.left(), free.right() + 1 - frame.width()), free.top()), frame);
+  const int width = std::min(frame.width(), free.width());
+  return QRect(QPoint(free.right() + 1 - width, free.top()), QSize(width, free.height()));
 }
 
 QRect sheetPlace(const QRect& free, const std::optional<QRect>& preview) {

@@ -10,13 +10,29 @@ namespace tess {
 // fixed control covers: left of the list, the whole height. All rectangles are frames, in
 // client-area coordinates.
 
-// The gap kept between a view and the list.
+// The gap kept between a view and the list, and between two views.
 inline constexpr int kViewGap = 4;
-// Narrower than this, the sprite sheet is of little use beside the preview: it takes the whole
-// free area and the preview lies over its right part.
+// Narrower than this, the sprite sheet is of little use beside a preview the user placed: it
+// takes the whole free area.
 inline constexpr int kMinSheetBesideView = 240;
+// The least height the sheet keeps above the preview, and the least the preview keeps of its
+// own there.
+inline constexpr int kMinSheetAbovePreview = 120;
+inline constexpr int kMinPreviewBelowSheet = 120;
 
-// The preview at the size of its frame, at the top right of the free area, next to the list.
+// Where the sprite sheet and the preview go while they follow the window, given the free area
+// and the preview's frame at the size it asks for. Neither covers the other.
+struct TViewPlaces {
+  QRect sheet;
+  QRect preview;
+};
+// Both open: the sheet fills the free area but for a column at its right, as wide as the
+// preview's frame and as high as the area, where the preview stands; where that would leave
+// the sheet narrower than `sheetWidth` (what it needs to be of use), the preview lies below the
+// sheet instead, as wide as the area and as high as its frame (less where the sheet would keep
+// less than kMinSheetAbovePreview).
+TViewPlaces viewPlaces(const QRect& free, const QSize& preview, int sheetWidth);
+// The preview alone, in its column at the right of the free area.
 QRect previewPlace(const QRect& free, const QSize& frame);
 // The sprite sheet fills the free area, left of the preview when one is open and room is left.
 QRect sheetPlace(const QRect& free, const std::optional<QRect>& preview);
