@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/recoverySteps.h"
+#include "recovery/journalReplay.h"
 #include "core/spriteDocument.h"
 #include "sprite/TSpriteFile.h"
 #include "support/FakeHost.h"
@@ -156,7 +156,7 @@ TEST_F(UntouchedCopiesTest, ACopyOfAnUntouchedSpriteKeepsItsSourcesRecord) {
 // The clone a journal replay makes is the same: a copy of an untouched sprite keeps its record,
 // whatever draw mode the journal names beside its source.
 TEST_F(UntouchedCopiesTest, AReplayedCloneKeepsItsSourcesRecords) {
-  TStepReplay replay(document);
+  rec::TDocumentReplay replay(document);
   std::string why;
   ASSERT_TRUE(replay.apply(rec::TCloneStep{{{2, 0}, {5, 0}, {9, 1}}}, why)) << why;
   ASSERT_EQ(file.Sprites.size(), 53u);
