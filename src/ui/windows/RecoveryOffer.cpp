@@ -1,6 +1,7 @@
 #include "ui/windows/RecoveryOffer.h"
 
 #include "core/editorCore.h"
+#include "core/wording.h"
 #include "recovery/journalFolder.h"
 #include "recovery/recoveryPolicy.h"
 #include "ui/commands/EditCommands.h"
@@ -73,8 +74,7 @@ bool TRecoveryOffer::recover(const rec::TJournalOffer& offer) {
   const rec::TReplayResult result = rec::replayJournal(offer.path, target);
   const std::string keptAt = settle(offer.path, result.whole());
   FHost.setMainTitle(FCore.title());
-  FStatusLine.report("Recovered " + std::to_string(result.steps) +
-                     (result.steps == 1 ? " step" : " steps") + " of unsaved work on " +
+  FStatusLine.report("Recovered " + counted(result.steps, "step") + " of unsaved work on " +
                      rec::fileWording(header));
   const rec::TRecoveryReport report = rec::replayReport(offer, result, keptAt);
   if (!report.summary.empty()) {
@@ -102,7 +102,7 @@ bool TRecoveryOffer::recoverIntoNewFile(const rec::TJournalOffer& offer) {
   // The steps were not replayed onto their file: the journal stays for when it is back.
   const std::string keptAt = settle(offer.path, false);
   FHost.setMainTitle(FCore.title());
-  FStatusLine.report("Recovered " + std::to_string(count) + " sprites into a new file" +
+  FStatusLine.report("Recovered " + counted(count, "sprite") + " into a new file" +
                      (keptAt.empty() ? std::string() : "; the journal is kept at " + keptAt));
   return true;
 }
