@@ -791,7 +791,7 @@ TEST_F(CliRecoverTest, HostileJournalsGetAClearErrorAndNeverACrash) {
   fs::create_directories(folder);
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    const std::string journal = folder + "/hostile.journal";
+    const std::string journal = inFolder("hostile.journal");
     writeBytes(journal, std::vector<unsigned char>(test.bytes.begin(), test.bytes.end()));
     const std::string out = dir.file("out.spr");
     const CliResult result = run({"recover", "apply", journal, out, "--force"});
