@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <semaphore>
+#include <mutex>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -35,6 +36,28 @@ std::uint8_t byteAt(std::size_t offset) noexcept {
   return static_cast<std::uint8_t>(offset * 2654435761u >> 13);
 }
 
+// Set once by one thread, waited for by another. (Not a std::binary_semaphore: where the library
+// builds one on atomic waits without a futex, as MinGW's does, it can miss the release.)
+class Signal {
+ public:
+  void set() {
+    {
+      const std::lock_guard<std::mutex> lock(FLock);
+      FSet = true;
+    }
+    FChanged.notify_one();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(FLock);
+    FChanged.wait(lock, [&] { return FSet; });
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  bool FSet = false;
+};
+
 // Promises `promised` bytes, hands out `given` of them a slice at a time, and then, once the
 // caller has seen every byte given (it says so through caughtUp()), ends or fails.
 class StandIn final : public TStreamInput {
@@ -47,7 +70,7 @@ class StandIn final : public TStreamInput {
   std::size_t read(void* buffer, std::size_t size) override {
     if (FSent == FGiven) {
       // Only once the caller has looked at every byte and gone back to wait for more.
-      if (!FEnded) FSeen.acquire();
+      if (!FEnded) FSeen.wait();
       FEnded = true;
       if (FEnd == End::Throws) throw std::runtime_error("the disk went away");
       return 0;
@@ -60,7 +83,7 @@ class StandIn final : public TStreamInput {
   }
   // Called by the caller's slice handler with what it has been given so far.
   void caughtUp(std::size_t filled) {
-    if (filled == FGiven) FSeen.release();
+    if (filled == FGiven) FSeen.set();
   }
 
  private:
@@ -69,7 +92,7 @@ class StandIn final : public TStreamInput {
   End FEnd;
   std::size_t FSent = 0;
   bool FEnded = false;
-  std::binary_semaphore FSeen{0};
+  Signal FSeen;
 };
 
 // The input ends, or fails, exactly while the caller has looked at every byte and waits for the
