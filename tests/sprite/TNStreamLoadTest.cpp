@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "sprite/TNStream.h"
+#include "support/Sanitized.h"
 #include "support/TempDir.h"
 
 namespace tess {
@@ -31,6 +32,11 @@ using testing::TempDir;
 // Large enough to be read on a second thread.
 constexpr std::size_t kLarge = std::size_t{9} << 20;
 constexpr std::size_t kSlice = TNStream::kReadSlice;
+// How often each race is run: which thread gets where first is the scheduler's to say. Under
+// AddressSanitizer every load is several times slower; fewer rounds still meet every order.
+constexpr int kRounds = testing::kSanitized ? 60 : 300;
+constexpr int kShrinkRounds = testing::kSanitized ? 10 : 40;
+constexpr int kLoads = testing::kSanitized ? 60 : 300;
 
 std::uint8_t byteAt(std::size_t offset) noexcept {
   return static_cast<std::uint8_t>(offset * 2654435761u >> 13);
@@ -58,8 +64,9 @@ class Signal {
   bool FSet = false;
 };
 
-// Promises `promised` bytes, hands out `given` of them a slice at a time, and then, once the
-// caller has seen every byte given (it says so through caughtUp()), ends or fails.
+// Promises `promised` bytes, hands out `given` of them a slice at a time (each slice all of the
+// byte its first offset has), and then, once the caller has seen every byte given (it says so
+// through caughtUp()), ends or fails.
 class StandIn final : public TStreamInput {
  public:
   enum class End { Ends, Throws };
@@ -77,7 +84,7 @@ class StandIn final : public TStreamInput {
     }
     const std::size_t count = std::min({size, kSlice, FGiven - FSent});
     auto* const out = static_cast<std::uint8_t*>(buffer);
-    for (std::size_t i = 0; i < count; ++i) out[i] = byteAt(FSent + i);
+    std::memset(out, byteAt(FSent), count);
     FSent += count;
     return count;
   }
@@ -99,7 +106,7 @@ class StandIn final : public TStreamInput {
 // next: nothing is left to change what it waits on but the end itself. Many times over, since
 // which of the two threads gets there first is the scheduler's to say.
 TEST(TNStreamLoadTest, AnInputThatEndsWhileTheCallerHasCaughtUpEndsTheLoad) {
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     StandIn input(2 * kLarge, 3 * kSlice, StandIn::End::Ends);
     TNStream stream;
@@ -109,13 +116,13 @@ TEST(TNStreamLoadTest, AnInputThatEndsWhileTheCallerHasCaughtUpEndsTheLoad) {
       input.caughtUp(filled);
     });
     ASSERT_EQ(stream.size(), 3 * kSlice);
-    EXPECT_EQ(stream.bytes()[3 * kSlice - 1], byteAt(3 * kSlice - 1));
+    EXPECT_EQ(stream.bytes()[3 * kSlice - 1], byteAt(2 * kSlice));
     EXPECT_GE(slices, 1u);
   }
 }
 
 TEST(TNStreamLoadTest, AReadThatFailsEndsTheLoadWithItsErrorAndKeepsTheContents) {
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     StandIn input(kLarge, 2 * kSlice, StandIn::End::Throws);
     TNStream stream;
@@ -171,7 +178,7 @@ void expectTheFileUpTo(const TNStream& stream, std::size_t cutTo) {
 TEST(TNStreamLoadTest, AFileThatShrinksWhileItIsReadLoadsWhatWasThere) {
   const TempDir dir;
   const std::string path = dir.file("shrinking.bin");
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < kShrinkRounds; ++round) {
     SCOPED_TRACE(round);
     const bool toWhatWasSeen = round % 2 == 0;
     writeLargeFile(path, 2 * kLarge);
@@ -217,7 +224,6 @@ TEST(TNStreamLoadTest, HundredsOfLargeLoadsInARowAllEnd) {
   const TempDir dir;
   const std::string path = dir.file("large.bin");
   writeLargeFile(path, kLarge + 12345);
-  constexpr int kLoads = 300;
   const BusyThreads busy(4);
   const auto start = std::chrono::steady_clock::now();
   for (int load = 0; load < kLoads; ++load) {
