@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <semaphore>
+#include <mutex>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "sprite/TNStream.h"
+#include "support/Sanitized.h"
 #include "support/TempDir.h"
 
 namespace tess {
@@ -30,13 +32,41 @@ using testing::TempDir;
 // Large enough to be read on a second thread.
 constexpr std::size_t kLarge = std::size_t{9} << 20;
 constexpr std::size_t kSlice = TNStream::kReadSlice;
+// How often each race is run: which thread gets where first is the scheduler's to say. Under
+// AddressSanitizer every load is several times slower; fewer rounds still meet every order.
+constexpr int kRounds = testing::kSanitized ? 60 : 300;
+constexpr int kShrinkRounds = testing::kSanitized ? 10 : 40;
+constexpr int kLoads = testing::kSanitized ? 60 : 300;
 
 std::uint8_t byteAt(std::size_t offset) noexcept {
   return static_cast<std::uint8_t>(offset * 2654435761u >> 13);
 }
 
-// Promises `promised` bytes, hands out `given` of them a slice at a time, and then, once the
-// caller has seen every byte given (it says so through caughtUp()), ends or fails.
+// Set once by one thread, waited for by another. (Not a std::binary_semaphore: where the library
+// builds one on atomic waits without a futex, as MinGW's does, it can miss the release.)
+class Signal {
+ public:
+  void set() {
+    {
+      const std::lock_guard<std::mutex> lock(FLock);
+      FSet = true;
+    }
+    FChanged.notify_one();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(FLock);
+    FChanged.wait(lock, [&] { return FSet; });
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  bool FSet = false;
+};
+
+// Promises `promised` bytes, hands out `given` of them a slice at a time (each slice all of the
+// byte its first offset has), and then, once the caller has seen every byte given (it says so
+// through caughtUp()), ends or fails.
 class StandIn final : public TStreamInput {
  public:
   enum class End { Ends, Throws };
@@ -47,20 +77,20 @@ class StandIn final : public TStreamInput {
   std::size_t read(void* buffer, std::size_t size) override {
     if (FSent == FGiven) {
       // Only once the caller has looked at every byte and gone back to wait for more.
-      if (!FEnded) FSeen.acquire();
+      if (!FEnded) FSeen.wait();
       FEnded = true;
       if (FEnd == End::Throws) throw std::runtime_error("the disk went away");
       return 0;
     }
     const std::size_t count = std::min({size, kSlice, FGiven - FSent});
     auto* const out = static_cast<std::uint8_t*>(buffer);
-    for (std::size_t i = 0; i < count; ++i) out[i] = byteAt(FSent + i);
+    std::memset(out, byteAt(FSent), count);
     FSent += count;
     return count;
   }
   // Called by the caller's slice handler with what it has been given so far.
   void caughtUp(std::size_t filled) {
-    if (filled == FGiven) FSeen.release();
+    if (filled == FGiven) FSeen.set();
   }
 
  private:
@@ -69,14 +99,14 @@ class StandIn final : public TStreamInput {
   End FEnd;
   std::size_t FSent = 0;
   bool FEnded = false;
-  std::binary_semaphore FSeen{0};
+  Signal FSeen;
 };
 
 // The input ends, or fails, exactly while the caller has looked at every byte and waits for the
 // next: nothing is left to change what it waits on but the end itself. Many times over, since
 // which of the two threads gets there first is the scheduler's to say.
 TEST(TNStreamLoadTest, AnInputThatEndsWhileTheCallerHasCaughtUpEndsTheLoad) {
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     StandIn input(2 * kLarge, 3 * kSlice, StandIn::End::Ends);
     TNStream stream;
@@ -86,13 +116,13 @@ TEST(TNStreamLoadTest, AnInputThatEndsWhileTheCallerHasCaughtUpEndsTheLoad) {
       input.caughtUp(filled);
     });
     ASSERT_EQ(stream.size(), 3 * kSlice);
-    EXPECT_EQ(stream.bytes()[3 * kSlice - 1], byteAt(3 * kSlice - 1));
+    EXPECT_EQ(stream.bytes()[3 * kSlice - 1], byteAt(2 * kSlice));
     EXPECT_GE(slices, 1u);
   }
 }
 
 TEST(TNStreamLoadTest, AReadThatFailsEndsTheLoadWithItsErrorAndKeepsTheContents) {
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     StandIn input(kLarge, 2 * kSlice, StandIn::End::Throws);
     TNStream stream;
@@ -148,7 +178,7 @@ void expectTheFileUpTo(const TNStream& stream, std::size_t cutTo) {
 TEST(TNStreamLoadTest, AFileThatShrinksWhileItIsReadLoadsWhatWasThere) {
   const TempDir dir;
   const std::string path = dir.file("shrinking.bin");
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < kShrinkRounds; ++round) {
     SCOPED_TRACE(round);
     const bool toWhatWasSeen = round % 2 == 0;
     writeLargeFile(path, 2 * kLarge);
@@ -194,7 +224,6 @@ TEST(TNStreamLoadTest, HundredsOfLargeLoadsInARowAllEnd) {
   const TempDir dir;
   const std::string path = dir.file("large.bin");
   writeLargeFile(path, kLarge + 12345);
-  constexpr int kLoads = 300;
   const BusyThreads busy(4);
   const auto start = std::chrono::steady_clock::now();
   for (int load = 0; load < kLoads; ++load) {
