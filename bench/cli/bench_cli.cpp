@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/BenchTiming.h"
 #include "../support/QuietHost.h"
 #include "sprite/EditorHost.h"
 #include "sprite/TSprLayout.h"
@@ -45,11 +46,7 @@ constexpr tess::TSprLayout kLayout{true, false};
 
 using tess::bench::QuietHost;
 
-std::string benchFolder() {
-  if (const char* chosen = std::getenv("TESS_BENCH_DIR")) return chosen;
-  if (::access("/dev/shm", W_OK) == 0) return "/dev/shm";
-  return std::filesystem::temp_directory_path().string();
-}
+using tess::bench::benchFolder;
 
 // A sprite of one of a few kinds: empty, a ring, a disc, or opaque, placed differently each time
 // so that runs fall differently in every sprite.

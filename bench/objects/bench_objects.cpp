@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/BenchTiming.h"
 #include "../support/QuietHost.h"
 #include "../support/RealisticSprites.h"
 #include "objects/objectFile.h"
@@ -37,35 +38,8 @@ constexpr std::uint32_t kSprites = 337000;
 constexpr std::uint32_t kHighestId = 337027;
 constexpr std::int32_t kSprSignature = 0x57BBD603;
 
-std::string benchFolder() {
-  if (const char* chosen = std::getenv("TESS_BENCH_DIR")) return chosen;
-  if (::access("/dev/shm", W_OK) == 0) return "/dev/shm";
-  return std::filesystem::temp_directory_path().string();
-}
-
-// The fastest run, wall time and the process's CPU time: on a machine shared with other work
-// single runs vary widely, and CPU time says more about the code than wall time does.
-struct Stopwatch {
-  double best = 0;
-  double cpu = 0;
-
-  static double cpuNow() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-  }
-  template <typename Work>
-  void time(Work&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = cpuNow();
-    work();
-    const double cpuRun = cpuNow() - cpuStart;
-    const double run =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (best == 0 || run < best) best = run;
-    if (cpu == 0 || cpuRun < cpu) cpu = cpuRun;
-  }
-};
+using tess::bench::benchFolder;
+using tess::bench::Stopwatch;
 
 struct Fixture {
   std::string dat = std::string(TESS_TESTDATA_DIR) + "/dat/1098-Tibia.dat";
@@ -122,14 +96,14 @@ TObjectFile readObjects(const std::string& path) {
 
 void relative(benchmark::State& state, const Stopwatch& watch) {
   const Fixture& f = fixture();
-  state.counters["ms"] = watch.best * 1e3;
+  state.counters["ms"] = watch.wall * 1e3;
   state.counters["cpu_ms"] = watch.cpu * 1e3;
-  if (f.readBytes.best > 0) {
-    state.counters["x_read_bytes"] = watch.best / f.readBytes.best;
+  if (f.readBytes.wall > 0) {
+    state.counters["x_read_bytes"] = watch.wall / f.readBytes.wall;
     state.counters["x_read_bytes_cpu"] = watch.cpu / f.readBytes.cpu;
   }
-  if (f.openSpr.best > 0) {
-    state.counters["x_open_spr"] = watch.best / f.openSpr.best;
+  if (f.openSpr.wall > 0) {
+    state.counters["x_open_spr"] = watch.wall / f.openSpr.wall;
     state.counters["x_open_spr_cpu"] = watch.cpu / f.openSpr.cpu;
   }
 }
@@ -142,7 +116,7 @@ void BM_ReadBytes(benchmark::State& state) {
     watch.time([&] { benchmark::DoNotOptimize(readBytes(f.dat)); });
   }
   f.readBytes = watch;
-  state.counters["ms"] = watch.best * 1e3;
+  state.counters["ms"] = watch.wall * 1e3;
   state.counters["cpu_ms"] = watch.cpu * 1e3;
   state.counters["MB_file"] = static_cast<double>(f.datBytes) / 1e6;
 }
@@ -165,7 +139,7 @@ void BM_OpenSpr337k(benchmark::State& state) {
     }
   }
   f.openSpr = watch;
-  state.counters["ms"] = watch.best * 1e3;
+  state.counters["ms"] = watch.wall * 1e3;
   state.counters["cpu_ms"] = watch.cpu * 1e3;
   state.counters["MB_file"] = static_cast<double>(std::filesystem::file_size(f.spr)) / 1e6;
 }

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/BenchTiming.h"
 #include "../support/QuietHost.h"
 #include "../support/RealisticSprites.h"
 #include "sprite/EditorHost.h"
@@ -87,11 +88,8 @@ Shape shapeFor(std::size_t i) {
   }
 }
 
-std::string benchFolder() {
-  if (const char* chosen = std::getenv("TESS_BENCH_DIR")) return chosen;
-  if (::access("/dev/shm", W_OK) == 0) return "/dev/shm";
-  return std::filesystem::temp_directory_path().string();
-}
+using tess::bench::benchFolder;
+using tess::bench::Stopwatch;
 
 struct Fixture {
   std::string folder = benchFolder();
@@ -154,32 +152,6 @@ Fixture& fixture() {
   static Fixture instance;
   return instance;
 }
-
-// Wall time and the process's CPU time of the fastest run. On a machine shared with other work
-// (and in a virtual machine, where memory the process has never touched is slow to fault in)
-// single runs vary widely; the fastest run is what the code itself costs. CPU time says more
-// about the code, wall time about what a user waits.
-struct Stopwatch {
-  double wall = 0;
-  double cpu = 0;
-
-  static double cpuNow() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-  }
-  template <typename Work>
-  void time(Work&& work) {
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = cpuNow();
-    work();
-    const double cpuRun = cpuNow() - cpuStart;
-    const double wallRun =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    if (wall == 0 || wallRun < wall) wall = wallRun;
-    if (cpu == 0 || cpuRun < cpu) cpu = cpuRun;
-  }
-};
 
 void report(benchmark::State& state, const Stopwatch& best) {
   const Fixture& f = fixture();

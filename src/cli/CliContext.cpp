@@ -158,18 +158,23 @@ bool resolveReadAs(TCliContext& context, const std::string& path, TReadAs& readA
   return true;
 }
 
-bool openSpriteFile(TCliContext& context, const std::string& path, TOpenedFile& opened) {
-  opened.path = path;
+bool readableAs(TCliContext& context, const std::string& path, TReadAs& readAs) {
   if (const std::string reason = unreadableReason(path); !reason.empty()) {
     context.error(path, reason);
     return false;
   }
-  TReadAs readAs;
   std::string reason;
   if (!resolveReadAs(context, path, readAs, reason)) {
     context.error(path, reason);
     return false;
   }
+  return true;
+}
+
+bool openSpriteFile(TCliContext& context, const std::string& path, TOpenedFile& opened) {
+  opened.path = path;
+  TReadAs readAs;
+  if (!readableAs(context, path, readAs)) return false;
   opened.layout = readAs.layout;
   opened.file = std::make_unique<TSpriteFile>(context.host());
   TProgress progress("reading " + path, context.showProgress());

@@ -96,6 +96,8 @@ struct TReadAs {
 };
 [[nodiscard]] bool resolveReadAs(TCliContext& context, const std::string& path, TReadAs& readAs,
                                  std::string& reason);
+// `path` can be read, and as what: false (after reporting the file and the reason) when not.
+[[nodiscard]] bool readableAs(TCliContext& context, const std::string& path, TReadAs& readAs);
 
 // Reads `path` as --client says. False (after reporting the file and the reason) when it cannot.
 [[nodiscard]] bool openSpriteFile(TCliContext& context, const std::string& path,

@@ -12,7 +12,7 @@ bool clientVersion(TCliContext& context, std::optional<TVersionInfo>& version) {
   if (client == "auto") return true;
   version = context.resolveVersion(client);
   if (!version) {
-    context.error({}, "no version \"" + client + "\" in the catalog");
+    context.error({}, noVersionReason(client));
     return false;
   }
   return true;
@@ -21,16 +21,8 @@ bool clientVersion(TCliContext& context, std::optional<TVersionInfo>& version) {
 bool readSpriteFileHead(TCliContext& context, const std::string& path, TSpriteFileHead& head) {
   head = {};
   head.path = path;
-  if (const std::string reason = unreadableReason(path); !reason.empty()) {
-    context.error(path, reason);
-    return false;
-  }
   TReadAs readAs;
-  std::string reason;
-  if (!resolveReadAs(context, path, readAs, reason)) {
-    context.error(path, reason);
-    return false;
-  }
+  if (!readableAs(context, path, readAs)) return false;
   std::uint8_t bytes[8] = {};
   std::size_t got = 0;
   std::uint64_t size = 0;

@@ -105,6 +105,23 @@ bool putSprite(Writer& out, const TStepSprite& sprite, std::string&) {
   return true;
 }
 
+// An Append step's verb: its length, at most kMaxStepVerb, and its bytes.
+bool readVerb(Reader& in, std::string& verb) {
+  std::uint8_t length = 0;
+  if (!in.u8(length) || length > kMaxStepVerb) return in.fail();
+  const auto bytes = in.take(length);
+  if (in.failed()) return false;
+  verb.assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+// Every read of the payload went well and took all of it; else `why` says so.
+bool parsedWhole(const Reader& in, std::uint8_t type, std::string& why) {
+  if (!in.failed() && in.left() == 0) return true;
+  why = "a step of type " + std::to_string(type) + " does not parse";
+  return false;
+}
+
 bool getSprite(Reader& in, TStepSprite& sprite) {
   std::uint8_t flags = 0;
   if (!in.u8(flags) || !in.u8(sprite.drawMode)) return false;
@@ -232,14 +249,7 @@ bool decodeStep(std::uint8_t type, std::span<const std::uint8_t> payload, TJourn
   switch (static_cast<TStepType>(type)) {
     case TStepType::Append: {
       TAppendStep append;
-      std::uint8_t verbLength = 0;
-      if (!in.u8(verbLength) || verbLength > kMaxStepVerb) {
-        in.fail();
-        break;
-      }
-      const auto verb = in.take(verbLength);
-      append.verb.assign(verb.begin(), verb.end());
-      if (in.failed() || !in.count(kSpriteHead, count)) break;
+      if (!readVerb(in, append.verb) || !in.count(kSpriteHead, count)) break;
       append.sprites.resize(count);
       for (TStepSprite& sprite : append.sprites) {
         if (!getSprite(in, sprite)) break;
@@ -298,10 +308,7 @@ bool decodeStep(std::uint8_t type, std::span<const std::uint8_t> payload, TJourn
       why = "a record of type " + std::to_string(type) + " is no edit step";
       return false;
   }
-  if (in.failed() || in.left() != 0) {
-    why = "a step of type " + std::to_string(type) + " does not parse";
-    return false;
-  }
+  if (!parsedWhole(in, type, why)) return false;
   return true;
 }
 
@@ -347,14 +354,7 @@ bool outlineStep(std::uint8_t type, std::span<const std::uint8_t> payload, TStep
   std::vector<std::int32_t> ids;
   switch (static_cast<TStepType>(type)) {
     case TStepType::Append: {
-      std::uint8_t verbLength = 0;
-      if (!in.u8(verbLength) || verbLength > kMaxStepVerb) {
-        in.fail();
-        break;
-      }
-      const auto verb = in.take(verbLength);
-      outline.verb.assign(verb.begin(), verb.end());
-      if (in.failed() || !in.count(kSpriteHead, count)) break;
+      if (!readVerb(in, outline.verb) || !in.count(kSpriteHead, count)) break;
       for (std::size_t i = 0; i < count; ++i) {
         if (!skipSprite(in, outline.spriteWithoutImage)) break;
       }
@@ -399,10 +399,7 @@ bool outlineStep(std::uint8_t type, std::span<const std::uint8_t> payload, TStep
       why = "a record of type " + std::to_string(type) + " is no edit step";
       return false;
   }
-  if (in.failed() || in.left() != 0) {
-    why = "a step of type " + std::to_string(type) + " does not parse";
-    return false;
-  }
+  if (!parsedWhole(in, type, why)) return false;
   outline.type = static_cast<TStepType>(type);
   outline.count = count;
   return true;

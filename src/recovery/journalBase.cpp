@@ -19,7 +19,11 @@ TJournalHeader journalHeaderFor(const TWorkBase& base) {
 
 TBaseState baseState(const TJournalHeader& header) {
   if (header.basePath.empty()) return TBaseState::Same;
-  const TSprIdentity identity = sprIdentity(header.basePath, header.sprite32);
+  return baseState(header, sprIdentity(header.basePath, header.sprite32));
+}
+
+TBaseState baseState(const TJournalHeader& header, const TSprIdentity& identity) {
+  if (header.basePath.empty()) return TBaseState::Same;
   if (!identity.readable) return TBaseState::Missing;
   const bool same = header.baseIdentity != 0 && identity.size == header.baseSize &&
                     identity.hash == header.baseIdentity;

@@ -33,6 +33,8 @@ enum class TBaseState : unsigned char {
 // Whether the file the journal's `header` names is still the one it was made on. Its
 // modification time is not asked: copying a file back changes it and nothing else.
 [[nodiscard]] TBaseState baseState(const TJournalHeader& header);
+// The same, given what the file the header names is now (sprIdentity of its path and layout).
+[[nodiscard]] TBaseState baseState(const TJournalHeader& header, const TSprIdentity& now);
 
 // The version a journal's work was done in: the catalog's entry of that name and layout when
 // there is one, else one made from the header.

@@ -55,10 +55,10 @@ TJournalOffer describeJournal(const std::string& journal) {
   if (start.header.basePath.empty()) {
     baseCount = 0;
   } else {
-    offer.base = baseState(start.header);
-    if (offer.base == TBaseState::Same) {
-      baseCount = sprIdentity(start.header.basePath, start.header.sprite32).count;
-    }
+    // The file's table is read once, for whether it is the one and how many sprites it has.
+    const TSprIdentity now = sprIdentity(start.header.basePath, start.header.sprite32);
+    offer.base = baseState(start.header, now);
+    if (offer.base == TBaseState::Same) baseCount = now.count;
   }
   offer.summary = summarizeJournal(journal, baseCount);
   offer.stopped = journalStopReason(journal);

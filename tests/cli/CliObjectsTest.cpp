@@ -156,7 +156,8 @@ TEST_F(CliObjectsTest, InfoRefusesWhatIsNoObjectFile) {
 
   result = run({"dat", "info", k772, "--client", "9.99"});
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, "tessaline-cli: no version \"9.99\" in the catalog\n");
+  EXPECT_EQ(result.err,
+            "tessaline-cli: no version \"9.99\" in the catalog (see tessaline-cli versions)\n");
 
   result = run({"dat", "info", k772, "--ids", "1"});
   EXPECT_EQ(result.status, 2);

@@ -128,9 +128,6 @@ class TCloneSpritesCommand final : public TEditCommand {
  public:
   struct Source {
     explicit Source(std::int32_t sprite) noexcept : id(sprite) {}
-    // A journal names a draw mode beside each source, from when a copy could be blended; copies
-    // are exact, and it is not heeded.
-    Source(std::int32_t sprite, TDrawMode) noexcept : id(sprite) {}
     std::int32_t id;
   };
   // `copies` are the copies of `sources` (copyOf), one each, in order.

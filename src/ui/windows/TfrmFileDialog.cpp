@@ -409,14 +409,8 @@ void TfrmFileDialog::executeOpen(const QString& path, int position) {
         // A layout no entry of the file's signature has is named as a version of this run, which
         // must then be there to choose.
         addRunVersion(*other);
-        // A layout variant's name says its layout already.
-        const bool variant = !catalogNameOf(*other, core.versions).empty() &&
-                             catalogNameOf(*other, core.versions) != other->name;
-        host.showMessage(
-            "This file reads as " + other->name +
-                (variant ? std::string() : " (" + describeLayout(layoutOf(*other)) + ")") +
-                ". Choose that version to open it.",
-            "Files", TMsgIcon::None);
+        host.showMessage(readsAsHint(*other, core.versions) + ". Choose that version to open it.",
+                         "Files", TMsgIcon::None);
       }
     }
   }
