@@ -116,9 +116,11 @@ std::string noVersionReason(const std::string& name) {
   return "no version \"" + name + "\" in the catalog (see tessaline-cli versions)";
 }
 
-void TCliContext::printJson(const nlohmann::ordered_json& value) const {
-  print(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+std::string jsonLine(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
+
+void TCliContext::printJson(const nlohmann::ordered_json& value) const { print(jsonLine(value)); }
 
 bool resolveReadAs(TCliContext& context, const std::string& path, TReadAs& readAs,
                    std::string& reason) {

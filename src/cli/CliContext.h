@@ -73,6 +73,9 @@ class TCliContext {
 // Why a version name is refused: no catalog entry, nor a layout variant of one, is called that.
 // It points at the subcommand that lists them.
 [[nodiscard]] std::string noVersionReason(const std::string& name);
+// A JSON answer as the tool prints it: one line, keys in the order they were added, text that is
+// not UTF-8 replaced, so that a reader always gets valid JSON.
+[[nodiscard]] std::string jsonLine(const nlohmann::ordered_json& value);
 
 // A sprite file read for a subcommand, with what was learnt about it on the way.
 struct TOpenedFile {

@@ -122,8 +122,4 @@ std::string latin1ToUtf8(const std::string& text) {
   return utf8;
 }
 
-std::string jsonLine(const nlohmann::ordered_json& value) {
-  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 }  // namespace tess::cli

@@ -55,7 +55,4 @@ struct TObjectFileRead {
 // Latin-1 text (a market name) in UTF-8, as JSON holds it.
 [[nodiscard]] std::string latin1ToUtf8(const std::string& text);
 
-// One line of JSON, whatever bytes its strings hold.
-[[nodiscard]] std::string jsonLine(const nlohmann::ordered_json& value);
-
 }  // namespace tess::cli
