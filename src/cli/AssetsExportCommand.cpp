@@ -62,7 +62,7 @@ int runAssetsExport(TCliContext& context, const std::vector<std::string>& operan
     ++written;
     progress.step(static_cast<std::int32_t>(i + 1), static_cast<std::int32_t>(ids.size()));
   }
-  context.print(folder + ": " + std::to_string(written) + " sprites exported");
+  context.print(folder + ": " + countOf(written, "sprite") + " exported");
   return badSheets.empty() ? kExitOk : kExitTrouble;
 }
 

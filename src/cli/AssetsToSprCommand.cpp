@@ -123,9 +123,9 @@ int runAssetsToSpr(TCliContext& context, const std::vector<std::string>& operand
     json["map"] = mapPath;
     context.printJson(json);
   } else {
-    context.print(out + ": " + std::to_string(ids.size()) + " asset sprites added as " +
-                  std::to_string(imported.sprites) + " sprites, IDs " + std::to_string(first) +
-                  "-" + std::to_string(last) + "; map in " + mapPath);
+    context.print(out + ": " + countOf(ids.size(), "asset sprite") + " added as " +
+                  countOf(imported.sprites, "sprite") + ", " + idSpan(first, last) + "; map in " +
+                  mapPath);
   }
   return kExitOk;
 }

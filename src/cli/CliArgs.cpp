@@ -87,6 +87,15 @@ std::vector<std::int32_t> TIdList::resolve(std::int32_t count, std::int64_t& bey
   return ids;
 }
 
+std::string countOf(std::uint64_t count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::string idSpan(std::int64_t first, std::int64_t last) {
+  if (first == last) return "ID " + std::to_string(first);
+  return "IDs " + std::to_string(first) + "-" + std::to_string(last);
+}
+
 std::string formatIdList(const std::vector<std::int32_t>& ids) {
   std::string text;
   for (std::size_t i = 0; i < ids.size();) {

@@ -46,6 +46,10 @@ class TIdList {
 
 // IDs in ascending order written back as a list: runs of consecutive IDs become ranges.
 [[nodiscard]] std::string formatIdList(const std::vector<std::int32_t>& ids);
+// "1 sprite", "12 sprites": digits as scripts read them, `noun` singular and taking an "s".
+[[nodiscard]] std::string countOf(std::uint64_t count, const std::string& noun);
+// "ID 7", "IDs 7-9", as formatIdList writes a range.
+[[nodiscard]] std::string idSpan(std::int64_t first, std::int64_t last);
 
 // A whole decimal number in [minimum, maximum]; nullopt otherwise.
 [[nodiscard]] std::optional<std::int64_t> parseNumber(std::string_view text, std::int64_t minimum,

@@ -38,7 +38,7 @@ int runConvert(TCliContext& context) {
   const TSprLayout layout = layoutOf(*target);
   const std::size_t count = opened.file->Sprites.size();
   if (!countFits(layout.sprite32, count)) {
-    context.error(in, "has " + std::to_string(count) + " sprites; version " + target->name +
+    context.error(in, "has " + countOf(count, "sprite") + "; version " + target->name +
                           " counts them in 16 bits and holds at most " +
                           std::to_string(kMaxSprites16));
     return kExitTrouble;
@@ -58,7 +58,7 @@ int runConvert(TCliContext& context) {
     context.error(out, writeFailureReason(out, opened.file->errorString()));
     return kExitTrouble;
   }
-  context.print(out + ": " + std::to_string(count) + " sprites written as " + target->name);
+  context.print(out + ": " + countOf(count, "sprite") + " written as " + target->name);
   return kExitOk;
 }
 

@@ -23,10 +23,6 @@ using json = nlohmann::ordered_json;
 using objects::TObject;
 using objects::TObjectCategory;
 
-std::string plural(std::uint64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 std::string signatureText(std::uint32_t signature) {
   return signatureHex(static_cast<std::int32_t>(signature));
 }
@@ -245,9 +241,9 @@ void printObjectText(TCliContext& context, const TObject& object,
     const objects::TBlockShape& shape = group.block.shape;
     std::string sizes =
         std::to_string(shape.width) + "x" + std::to_string(shape.height) + " tiles, exact size " +
-        std::to_string(shape.exactSize) + ", " + plural(shape.layers, "layer", "layers") +
-        ", patterns " + std::to_string(shape.patternX) + "x" + std::to_string(shape.patternY) +
-        "x" + std::to_string(shape.patternZ) + ", " + plural(shape.frames, "frame", "frames");
+        std::to_string(shape.exactSize) + ", " + countOf(shape.layers, "layer") + ", patterns " +
+        std::to_string(shape.patternX) + "x" + std::to_string(shape.patternY) + "x" +
+        std::to_string(shape.patternZ) + ", " + countOf(shape.frames, "frame");
     std::string indent = "  ";
     if (object.grouped) {
       context.print("  group " + std::to_string(g) + " (" + groupTypeName(group.type) +
@@ -367,7 +363,7 @@ int runDatVerify(TCliContext& context, const std::vector<std::string>& operands)
     }
     const objects::TReferenceSummary& summary = usage.summary();
     context.print(path + ": highest sprite ID " + std::to_string(summary.highestId) + ", " +
-                  plural(summary.references, "reference", "references") + ", " +
+                  countOf(summary.references, "reference") + ", " +
                   std::to_string(usage.unusedCount()) + " of the " + std::to_string(count) +
                   " sprites of " + sprites->path + " unused");
   }
@@ -375,7 +371,7 @@ int runDatVerify(TCliContext& context, const std::vector<std::string>& operands)
     context.print(path + ": no problems");
     return kExitOk;
   }
-  context.print(path + ": " + plural(problems, "problem", "problems"));
+  context.print(path + ": " + countOf(problems, "problem"));
   return kExitNegative;
 }
 

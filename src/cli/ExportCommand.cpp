@@ -28,7 +28,7 @@ bool selectedIds(TCliContext& context, const TOpenedFile& opened, std::vector<st
   std::int64_t beyond = 0;
   ids = list.resolve(count, beyond);
   if (beyond != 0) {
-    context.error(opened.path, "has " + std::to_string(count) + " sprites; ID " +
+    context.error(opened.path, "has " + countOf(count, "sprite") + "; ID " +
                                    std::to_string(beyond) + " is beyond the last");
     return false;
   }
@@ -104,8 +104,7 @@ int exportSheet(TCliContext& context, const TOpenedFile& opened,
     context.error(path, error.what());
     return kExitTrouble;
   }
-  context.print(path + ": " + std::to_string(ids.size()) + " sprites in " +
-                std::to_string(columns) + " columns");
+  context.print(path + ": " + countOf(ids.size(), "sprite") + " in " + countOf(columns, "column"));
   return kExitOk;
 }
 
@@ -132,7 +131,7 @@ int exportFiles(TCliContext& context, const TOpenedFile& opened,
     if (!writePng(context, *sprites[i]->image(), paths[i], false)) return kExitTrouble;
     progress.step(static_cast<std::int32_t>(i + 1), static_cast<std::int32_t>(sprites.size()));
   }
-  context.print(folder + ": " + std::to_string(sprites.size()) + " sprites exported");
+  context.print(folder + ": " + countOf(sprites.size(), "sprite") + " exported");
   return kExitOk;
 }
 

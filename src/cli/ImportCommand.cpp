@@ -121,8 +121,10 @@ int runImport(TCliContext& context) {
   }
   std::vector<std::int32_t> ids;
   for (std::size_t i = 0; i < added; ++i) ids.push_back(first + static_cast<std::int32_t>(i));
-  context.print(out + ": " + std::to_string(added) + (added == 1 ? " sprite" : " sprites") +
-                " added" + (added == 0 ? std::string() : ", IDs " + formatIdList(ids)));
+  context.print(out + ": " + countOf(added, "sprite") + " added" +
+                (added == 0   ? std::string()
+                 : added == 1 ? ", ID " + formatIdList(ids)
+                              : ", IDs " + formatIdList(ids)));
   return kExitOk;
 }
 

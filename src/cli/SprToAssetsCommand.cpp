@@ -65,7 +65,7 @@ int runSprToAssets(TCliContext& context, const std::vector<std::string>& operand
   std::int64_t beyond = 0;
   const std::vector<std::int32_t> ids = list.resolve(count, beyond);
   if (beyond != 0) {
-    context.error(opened.path, "has " + std::to_string(count) + " sprites; ID " +
+    context.error(opened.path, "has " + countOf(count, "sprite") + "; ID " +
                                    std::to_string(beyond) + " is beyond the last");
     return kExitTrouble;
   }
@@ -96,10 +96,9 @@ int runSprToAssets(TCliContext& context, const std::vector<std::string>& operand
     for (const assets::TSheetEntry& sheet : written.sheets) json["sheets"].push_back(sheet.file);
     context.printJson(json);
   } else {
-    context.print(catalog.path() + ": " + std::to_string(sprites.size()) + " sprites in " +
-                  std::to_string(written.sheets.size()) + " new sheets of type " +
-                  std::to_string(*type) + ", IDs " + std::to_string(written.firstId) + "-" +
-                  std::to_string(written.lastId));
+    context.print(catalog.path() + ": " + countOf(sprites.size(), "sprite") + " in " +
+                  countOf(written.sheets.size(), "new sheet") + " of type " +
+                  std::to_string(*type) + ", " + idSpan(written.firstId, written.lastId));
   }
   return kExitOk;
 }

@@ -74,7 +74,7 @@ int runUsage(TCliContext& context) {
       return kExitTrouble;
     }
     if (*sprite > count) {
-      context.error(sprites.path, "has " + std::to_string(count) + " sprites; sprite " +
+      context.error(sprites.path, "has " + countOf(count, "sprite") + "; sprite " +
                                       std::to_string(*sprite) + " is beyond them");
       return kExitTrouble;
     }
@@ -114,8 +114,8 @@ int runUsage(TCliContext& context) {
       context.print(
           jsonLine({{"sprites", count}, {"unusedCount", unused.size()}, {"unused", unused}}));
     } else {
-      context.print(std::to_string(unused.size()) + " of " + std::to_string(count) +
-                    " sprites unused" + (unused.empty() ? "" : ":"));
+      context.print(std::to_string(unused.size()) + " of " + countOf(count, "sprite") + " unused" +
+                    (unused.empty() ? "" : ":"));
       if (!unused.empty()) {
         context.print(formatIdList(std::vector<std::int32_t>(unused.begin(), unused.end())));
       }

@@ -187,7 +187,11 @@ TEST_F(CliAssetsTest, BadSheetsAreNamedAndTheRestOfTheCatalogStillReads) {
   const std::string folder = makeAssets();
   // A second sheet, then the first one broken.
   const std::string spr = makeSpr("more.spr", {4});
-  ASSERT_EQ(run({"spr", "to-assets", spr, folder, "--ids", "1", "--type", "0"}).status, 0);
+  const CliResult added = run({"spr", "to-assets", spr, folder, "--ids", "1", "--type", "0"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  // One of each is said in the singular.
+  const std::string said = ": 1 sprite in 1 new sheet of type 0, ID 3\n";
+  EXPECT_TRUE(added.out.ends_with(said)) << added.out;
   assets::TAssetCatalog catalog;
   std::string reason;
   ASSERT_TRUE(catalog.read(folder, reason)) << reason;

@@ -679,6 +679,11 @@ TEST_F(CliTest, ImportAppendsImagesFittedAsAddDoes) {
 
   const CliResult result = run({"import", path, image, image, "--fit", "--out", out});
   ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, out + ": 2 sprites added, IDs 3-4\n");
+  const std::string single = dir.file("single.spr");
+  const CliResult one = run({"import", path, image, "--fit", "--out", single});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out, single + ": 1 sprite added, ID 3\n");
   EXPECT_NE(result.err.find("note: pic.png is 40x20: cut and padded to 32x32 with black"),
             std::string::npos)
       << result.err;
