@@ -23,11 +23,13 @@ std::string withTrailingSlash(std::string dir) {
 
 }  // namespace
 
-std::string formatTitle(const std::string& versionName, bool notSaved, const std::string& path) {
+std::string formatTitle(const std::string& versionName, bool notSaved, const std::string& path,
+                        const std::string& objectFile) {
   std::string title = appTitle;
   title += " (" + versionName + ")";
   if (notSaved) title += " - Not saved!";
   title += " - file: " + path;
+  if (!objectFile.empty()) title += " + " + objectFile;
   return title;
 }
 
@@ -153,7 +155,8 @@ std::string TEditorCore::title() const {
   if (currentVersion == nullptr) {
     return unsavedChanges ? std::string(appTitle) + " - Not saved!" : std::string(appTitle);
   }
-  return formatTitle(currentVersion->name, unsavedChanges, currentFileName);
+  return formatTitle(currentVersion->name, unsavedChanges, currentFileName,
+                     objects ? objects->fileName() : std::string());
 }
 
 void TEditorCore::setModified() { setUnsaved(true); }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/openObjects.h"
 #include "core/spriteDocument.h"
 #include "core/versionCatalog.h"
 #include "core/workBase.h"
@@ -20,8 +22,10 @@ namespace tess {
 // The main window's base title.
 inline constexpr const char* appTitle = "Tessaline";
 
-// appTitle + " (" + version + ")" [+ " - Not saved!"] + " - file: " + path.
-std::string formatTitle(const std::string& versionName, bool notSaved, const std::string& path);
+// appTitle + " (" + version + ")" [+ " - Not saved!"] + " - file: " + path
+// [+ " + " + the object file's name].
+std::string formatTitle(const std::string& versionName, bool notSaved, const std::string& path,
+                        const std::string& objectFile = std::string());
 
 // The editing state every window shares: the one sprite file, the version catalog, the current
 // version, path and unsaved flag. One instance lives for the whole run, owned by the program's
@@ -89,6 +93,8 @@ class TEditorCore {
   const TVersionInfo* currentVersion = nullptr;
   std::vector<TVersionInfo> versions;
   bool unsavedChanges = false;
+  // The object file open beside the sprite file, or none. Sprite edits never change it.
+  std::unique_ptr<TOpenObjects> objects;
   std::string appPath;  // ends with '/'
   // The file the work in the window started from: set whenever a file is opened, made or saved.
   TWorkBase workBase;

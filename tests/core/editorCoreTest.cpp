@@ -114,6 +114,8 @@ TEST(Title, Format) {
   EXPECT_EQ(formatTitle("7.6", false, "/a/b.spr"), "Tessaline (7.6) - file: /a/b.spr");
   EXPECT_EQ(formatTitle("10.98", false, ""), "Tessaline (10.98) - file: ");
   EXPECT_EQ(formatTitle("10.98", true, ""), "Tessaline (10.98) - Not saved! - file: ");
+  EXPECT_EQ(formatTitle("10.98", false, "/c/Tibia.spr", "Tibia.dat"),
+            "Tessaline (10.98) - file: /c/Tibia.spr + Tibia.dat");
 }
 
 TEST_F(EditorCore, StartsWithNoFile) {
