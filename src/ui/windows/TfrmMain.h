@@ -217,6 +217,13 @@ class TfrmMain : public QMainWindow {
   QAction* Clone2 = nullptr;
   QAction* Clear2 = nullptr;
 
+ signals:
+  // An object file was opened beside the sprite file, or closed (core().objects).
+  void objectsChanged();
+  // Somebody asked to see an object (a "used by" link): the objects window shows it.
+  // `category` is an objects::TObjectCategory.
+  void objectRequested(int category, quint32 id);
+
  protected:
   void closeEvent(QCloseEvent* event) override;  // FormClose
   bool eventFilter(QObject* watched, QEvent* event) override;
