@@ -59,6 +59,7 @@
 #include "ui/windows/TfrmFileDialog.h"
 #include "ui/windows/TfrmFileProperties.h"
 #include "ui/windows/TfrmNewFile.h"
+#include "ui/windows/TfrmObjects.h"
 #include "ui/windows/TfrmPreview.h"
 #include "ui/windows/TfrmSpriteSheet.h"
 #include "ui/windows/ViewPlacement.h"
@@ -409,6 +410,18 @@ void TfrmMain::buildMenus() {
   Preview1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
   SpriteSheet1 = addCommand(View1, QStringLiteral("Sprite sheet"), &TfrmMain::SpriteSheet1Click);
   SpriteSheet1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+  Objects1 = addCommand(View1, QStringLiteral("Objects"), &TfrmMain::Objects1Click);
+  Objects1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_3));
+  // A "used by" link, or anyone else, asks for an object: the objects window shows it.
+  connect(this, &TfrmMain::objectRequested, this, [this](int category, quint32 id) {
+    guarded([&] {
+      Objects1Click();
+      if (objectsDialog && category >= 0 &&
+          category < static_cast<int>(objects::kObjectCategoryCount)) {
+        objectsDialog->showObject(static_cast<objects::TObjectCategory>(category), id);
+      }
+    });
+  });
 
   Help1 = bar->addMenu(QStringLiteral("Help"));
   About1 = addCommand(Help1, QStringLiteral("About"), &TfrmMain::About1Click);
@@ -706,6 +719,18 @@ void TfrmMain::SpriteSheet1Click() {
   placeView(spriteSheetDialog, FSheetPlace, sheetPlace(freeViewArea(), std::nullopt));
 }
 
+void TfrmMain::Objects1Click() {
+  if (objectsDialog) {
+    objectsDialog->bringToFront();
+    return;
+  }
+  objectsDialog = new TfrmObjects(*this);
+  showChildWindow(objectsDialog, QPoint(0, 0));
+  const std::optional<QRect> preview =
+      previewDialog ? std::optional<QRect>(previewDialog->frame()->geometry()) : std::nullopt;
+  placeView(objectsDialog, FObjectsPlace, sheetPlace(freeViewArea(), preview));
+}
+
 QRect TfrmMain::freeViewArea() const {
   const QRect area = childArea->geometry();
   const int right = SpriteListBox->geometry().left() - kViewGap - area.left();
@@ -742,16 +767,25 @@ void TfrmMain::placeView(TChildWindow* view, TViewPlace& place, const QRect& ope
 
 void TfrmMain::layoutViews() {
   const bool sheetFollows = viewFollows(spriteSheetDialog);
+  const bool objectsFollows = viewFollows(objectsDialog);
   const bool previewFollows = viewFollows(previewDialog);
-  if (!sheetFollows && !previewFollows) return;
+  // The sheet and the objects window share one room: the sheet's.
+  const bool roomFollows = sheetFollows || objectsFollows;
+  if (!roomFollows && !previewFollows) return;
   const QRect free = freeViewArea();
   TViewPlaces places;
-  if (sheetFollows && previewFollows) {
-    // Beside the preview the sheet wants room for two columns at least.
-    QWidget* const frame = spriteSheetDialog->frame();
-    const int decoration = frame->width() - spriteSheetDialog->width();
-    places = viewPlaces(free, FPreviewSize, spriteSheetDialog->sizeFor(2, 1).width() + decoration);
-  } else if (sheetFollows) {
+  if (roomFollows && previewFollows) {
+    // Beside the preview the sheet wants room for two columns at least, the objects window for
+    // its grid and picture.
+    int width = 0;
+    if (sheetFollows) {
+      QWidget* const frame = spriteSheetDialog->frame();
+      const int decoration = frame->width() - spriteSheetDialog->width();
+      width = spriteSheetDialog->sizeFor(2, 1).width() + decoration;
+    }
+    if (objectsFollows) width = std::max(width, kMinObjectsWidth);
+    places = viewPlaces(free, FPreviewSize, width);
+  } else if (roomFollows) {
     // Beside a preview the user placed at the right, else the whole area.
     places.sheet =
         sheetPlace(free, previewDialog ? std::optional<QRect>(previewDialog->frame()->geometry())
@@ -759,8 +793,11 @@ void TfrmMain::layoutViews() {
   } else {
     places.preview = previewPlace(free, FPreviewSize);
   }
+  TRoomShare room{places.sheet, places.sheet};
+  if (sheetFollows && objectsFollows) room = shareRoom(places.sheet);
   const QScopedValueRollback placing(FPlacingViews, true);
-  if (sheetFollows) spriteSheetDialog->frame()->setGeometry(places.sheet);
+  if (sheetFollows) spriteSheetDialog->frame()->setGeometry(room.sheet);
+  if (objectsFollows) objectsDialog->frame()->setGeometry(room.objects);
   if (previewFollows) previewDialog->frame()->setGeometry(places.preview);
 }
 

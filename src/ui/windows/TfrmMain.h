@@ -41,6 +41,7 @@ class TfrmFileDialog;
 class TfrmNewFile;
 class TfrmFileProperties;
 class TfrmAbout;
+class TfrmObjects;
 class TfrmPreview;
 class TfrmSpriteSheet;
 class TChildWindow;
@@ -107,6 +108,8 @@ class TfrmMain : public QMainWindow {
   // The View menu: the preview and the sprite sheet windows.
   void Preview1Click();
   void SpriteSheet1Click();
+  // View > Objects: the objects window, opened beside the list or brought to the front.
+  void Objects1Click();
 
   // The sprite editing commands: File menu forms work on the selection, context-menu forms on
   // the row under the last right-button press.
@@ -163,6 +166,7 @@ class TfrmMain : public QMainWindow {
   QPointer<TfrmPreview> previewDialog;
   QPointer<TfrmSpriteSheet> spriteSheetDialog;
   QPointer<TfrmAssets> assetsDialog;
+  QPointer<TfrmObjects> objectsDialog;
 
   // The two file dialogs of the editing commands, kept for the whole run.
   TFileDialogSetup opendialog;
@@ -197,6 +201,7 @@ class TfrmMain : public QMainWindow {
   QAction* About1 = nullptr;
   QAction* Preview1 = nullptr;
   QAction* SpriteSheet1 = nullptr;
+  QAction* Objects1 = nullptr;
   QAction* Undo1 = nullptr;
   QAction* Redo1 = nullptr;
   QAction* CopyImage1 = nullptr;
@@ -257,7 +262,8 @@ class TfrmMain : public QMainWindow {
   // when it may, or else puts it at `opening`; and keeps track of where the user moves it.
   void placeView(TChildWindow* view, TViewPlace& place, const QRect& opening);
   bool viewFollows(const TChildWindow* view) const;
-  // The sheet and the preview that follow the window, in their places for its size now.
+  // The sheet, the objects window and the preview that follow the window, in their places for
+  // its size now.
   void layoutViews();
   // After the client area changed size: every child window back left of the list and inside.
   void keepChildrenInside();
@@ -277,6 +283,7 @@ class TfrmMain : public QMainWindow {
   TViewPlace FPreviewPlace{.mayFollow = true, .follows = false, .remembered = {}};
   TViewPlace FSheetPlace{.mayFollow = true, .follows = false, .remembered = {}};
   TViewPlace FAssetsPlace{.mayFollow = false, .follows = false, .remembered = {}};
+  TViewPlace FObjectsPlace{.mayFollow = true, .follows = false, .remembered = {}};
   // The size the preview's frame opened at: the room it takes beside the sheet.
   QSize FPreviewSize;
   // The frames whose place is kept, and their places.

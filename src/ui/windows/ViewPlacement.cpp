@@ -31,6 +31,15 @@ QRect sheetPlace(const QRect& free, const std::optional<QRect>& preview) {
   return QRect(free.topLeft(), QSize(left, free.height()));
 }
 
+TRoomShare shareRoom(const QRect& room) {
+  const int usable = room.height() - kViewGap;
+  const int objects = std::max(
+      1, std::min(static_cast<int>(usable * kObjectsShare), usable - kMinSheetAbovePreview));
+  const QRect sheet(room.topLeft(), QSize(room.width(), std::max(1, usable - objects)));
+  return {sheet, QRect(QPoint(room.left(), sheet.bottom() + 1 + kViewGap),
+                       QSize(room.width(), room.bottom() - sheet.bottom() - kViewGap))};
+}
+
 QRect keptInside(const QRect& frame, const QRect& free, int titleHeight, bool resizable) {
   QRect kept = frame;
   if (resizable && kept.width() > free.width()) kept.setWidth(std::max(1, free.width()));

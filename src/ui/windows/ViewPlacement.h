@@ -36,6 +36,19 @@ TViewPlaces viewPlaces(const QRect& free, const QSize& preview, int sheetWidth);
 QRect previewPlace(const QRect& free, const QSize& frame);
 // The sprite sheet fills the free area, left of the preview when one is open and room is left.
 QRect sheetPlace(const QRect& free, const std::optional<QRect>& preview);
+// The objects window takes the sheet's room where the sheet is closed; where both are open they
+// share it, the sheet above and the objects window below, the objects window taking the larger
+// part (kObjectsShare of the room's height, at least kMinSheetAbovePreview left to the sheet).
+// Neither covers the other.
+inline constexpr double kObjectsShare = 0.6;
+// Narrower than this, the objects window's grid and picture do not fit beside each other: beside
+// the preview it wants as much room, as the sheet wants its two columns.
+inline constexpr int kMinObjectsWidth = 360;
+struct TRoomShare {
+  QRect sheet;
+  QRect objects;
+};
+TRoomShare shareRoom(const QRect& room);
 // `frame` moved (and, when `resizable`, narrowed) so that it lies left of the list and inside
 // the free area; a frame taller than the area keeps its title bar, `titleHeight` high, inside.
 QRect keptInside(const QRect& frame, const QRect& free, int titleHeight, bool resizable);
