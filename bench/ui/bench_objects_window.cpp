@@ -163,8 +163,8 @@ std::optional<std::uint32_t> twoByTwoOutfit(const tess::TOpenObjects& objects) {
   return std::nullopt;
 }
 
-// One frame at 8x: the next frame composed (both layers, the template applied) and the canvas
-// painted.
+// One frame at 8x: the next frame composed (both layers, the template applied), the window's
+// frame box and tiles following, and the canvas painted.
 void BM_AnimationFrameAt8x(benchmark::State& state) {
   Editor& e = editor();
   if (!e.ready) {
@@ -182,11 +182,19 @@ void BM_AnimationFrameAt8x(benchmark::State& state) {
   if (window.currentObject()->groups.size() > 1) window.setGroup(1);  // moving: more frames
   window.setTemplateMode(tess::objects::TTemplateMode::Applied);
   window.setZoom(8);
-  window.pause();
+  // The animation runs on a clock of the benchmark's: each round moves it on until the next
+  // frame is due, as the timer would wake the window, and paints the canvas.
+  std::uint64_t now = 0;
+  window.setClock([&now] { return now; });
+  window.play();
   Stopwatch watch;
   for (auto _ : state) {
     watch.time([&] {
-      window.stepFrame(1);
+      const int before = window.view().frame;
+      for (int k = 0; k < 100000 && window.view().frame == before; ++k) {
+        now += 5;
+        window.tick();
+      }
       QImage image = tess::bench::renderedImage(window.canvas);
       benchmark::DoNotOptimize(image.constBits());
     });

@@ -665,9 +665,42 @@ class ObjectsWindowTest : public QObject {
     QVERIFY(window.setFilter(QStringLiteral("market")));
     QVERIFY(window.model->rowCount() > 100);
     QVERIFY(window.model->rowCount() < static_cast<int>(header.items()));
-    // Painting a screenful composed only the cells in view.
-    window.grid->viewport()->grab();
-    QVERIFY(window.grid->viewport()->rect().isValid());
+    // Painting a screenful composes the cells in view and no others, through the cache, which
+    // keeps within its bound while the whole category goes by.
+    QVERIFY(window.setFilter(QString()));
+    tess::TObjectPictures& pictures = window.pictures();
+    tess::TObjectsGridView& grid = *window.grid;
+    const auto cellsInView = [&] {
+      int cells = 0;
+      for (int row = 0; row < window.model->rowCount(); ++row) {
+        if (grid.visualRect(window.model->index(row)).intersects(grid.viewport()->rect())) ++cells;
+      }
+      return cells;
+    };
+    pictures.cache().clear();
+    const std::size_t before = pictures.composed();
+    grid.viewport()->grab();
+    const int firstScreen = cellsInView();
+    QVERIFY(firstScreen > 4);
+    QCOMPARE(pictures.composed() - before, static_cast<std::size_t>(firstScreen));
+    grid.viewport()->grab();  // again: from the cache
+    QCOMPARE(pictures.composed() - before, static_cast<std::size_t>(firstScreen));
+    pictures.cache().setLimit(std::size_t{256} << 10);
+    QScrollBar& bar = *grid.verticalScrollBar();
+    // Sixty screenfuls spread over the whole category (every one would take long under the
+    // sanitizers).
+    const int step = std::max(bar.pageStep(), bar.maximum() / 60);
+    int screens = 0;
+    for (int value = 0; value <= bar.maximum() && screens < 2000; value += step) {
+      bar.setValue(value);
+      grid.viewport()->grab();
+      ++screens;
+      QVERIFY(pictures.cache().bytes() <= pictures.cache().limit());
+    }
+    QVERIFY(screens > 20);
+    // Each screenful composed at most its own cells: nothing beyond what showed.
+    QVERIFY(pictures.composed() - before <=
+            static_cast<std::size_t>(screens) * static_cast<std::size_t>(firstScreen + grid.columns()));
   }
 };
 

@@ -807,7 +807,13 @@ void TfrmObjects::tick() {
   scheduleTick(at.untilNext);
   if (at.frame == FView.frame) return;
   FView.frame = static_cast<std::uint8_t>(at.frame);
-  viewChanged();
+  // Only the frame moved on: the picture, the frame box and the tiles follow, nothing else.
+  recompose();
+  {
+    const QScopedValueRollback updating(FUpdating, true);
+    spnFrame->setValue(FView.frame + 1);
+  }
+  fillSprites();
 }
 
 void TfrmObjects::spritesChanged() {
@@ -926,34 +932,53 @@ void TfrmObjects::fillProperties() {
 }
 
 void TfrmObjects::fillSprites() {
-  tblSprites->clear();
-  tblSprites->setRowCount(0);
-  tblSprites->setColumnCount(0);
   const objects::TObject* const object = currentObject();
   const objects::TSpriteBlock* const block = object ? objects::viewBlock(*object, FView) : nullptr;
-  if (!block || block->sprites.size() != block->shape.spriteCount()) return;
+  if (!block || block->sprites.size() != block->shape.spriteCount()) {
+    tblSprites->clear();
+    tblSprites->setRowCount(0);
+    tblSprites->setColumnCount(0);
+    return;
+  }
   const objects::TBlockShape& shape = block->shape;
   // Each layer's tiles as they draw: tile (0, 0) bottom right, one table row per row of tiles.
-  tblSprites->setColumnCount(shape.width);
-  tblSprites->setRowCount(shape.layers * shape.height);
-  QStringList rows;
+  // A table of the same shape keeps its items, which only change their IDs (a frame played).
+  const bool same = tblSprites->columnCount() == shape.width &&
+                    tblSprites->rowCount() == shape.layers * shape.height;
+  if (!same) {
+    tblSprites->clear();
+    tblSprites->setColumnCount(shape.width);
+    tblSprites->setRowCount(shape.layers * shape.height);
+    QStringList rows;
+    for (int layer = 0; layer < shape.layers; ++layer) {
+      for (int line = 0; line < shape.height; ++line) {
+        rows << (shape.layers > 1 ? QStringLiteral("Layer %1").arg(layer + 1)
+                                  : QString::number(line + 1));
+      }
+    }
+    tblSprites->setVerticalHeaderLabels(rows);
+  }
   for (int layer = 0; layer < shape.layers; ++layer) {
     for (int line = 0; line < shape.height; ++line) {
-      rows << (shape.layers > 1 ? QStringLiteral("Layer %1").arg(layer + 1)
-                                : QString::number(line + 1));
       for (int column = 0; column < shape.width; ++column) {
         objects::TSpritePlace place = objects::viewPlace(FView, static_cast<std::uint8_t>(layer));
         place.w = static_cast<std::uint8_t>(shape.width - 1 - column);
         place.h = static_cast<std::uint8_t>(shape.height - 1 - line);
         const std::uint32_t sprite = block->sprites[objects::spriteIndex(shape, place)];
-        auto* item = new QTableWidgetItem(QString::number(sprite));
-        item->setData(Qt::UserRole, QVariant::fromValue<quint32>(sprite));
-        item->setTextAlignment(Qt::AlignCenter);
-        tblSprites->setItem(layer * shape.height + line, column, item);
+        const int row = layer * shape.height + line;
+        QTableWidgetItem* item = tblSprites->item(row, column);
+        if (!item) {
+          item = new QTableWidgetItem;
+          item->setTextAlignment(Qt::AlignCenter);
+          tblSprites->setItem(row, column, item);
+        }
+        if (item->data(Qt::UserRole).value<quint32>() != sprite || item->text().isEmpty()) {
+          item->setText(QString::number(sprite));
+          item->setData(Qt::UserRole, QVariant::fromValue<quint32>(sprite));
+        }
       }
     }
   }
-  tblSprites->setVerticalHeaderLabels(rows);
 }
 
 void TfrmObjects::spriteTileClicked(int row, int column) {

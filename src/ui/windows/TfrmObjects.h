@@ -147,6 +147,8 @@ class TfrmObjects : public TChildWindow {
   static std::vector<std::uint32_t> spritesOf(const objects::TObject& object);
 
   QSize sizeHint() const override;
+  // The objects drawn for the grid and the picture, and the cache of the grid's pictures.
+  TObjectPictures& pictures() const noexcept { return *FPictures; }
 
   QTabBar* tabCategory = nullptr;
   QLineEdit* edtSearch = nullptr;
