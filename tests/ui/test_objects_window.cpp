@@ -700,7 +700,8 @@ class ObjectsWindowTest : public QObject {
     QVERIFY(screens > 20);
     // Each screenful composed at most its own cells: nothing beyond what showed.
     QVERIFY(pictures.composed() - before <=
-            static_cast<std::size_t>(screens) * static_cast<std::size_t>(firstScreen + grid.columns()));
+            static_cast<std::size_t>(screens) *
+                static_cast<std::size_t>(firstScreen + grid.columns()));
   }
 };
 

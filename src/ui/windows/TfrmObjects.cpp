@@ -519,9 +519,10 @@ void TfrmObjects::closeEvent(QCloseEvent* event) {
 void TfrmObjects::objectsChanged() {
   const TOpenObjects* const open = mainWindow().core().objects.get();
   const objects::TObjectFile* const file = open ? &open->file() : nullptr;
+  // Nothing may look at the file that went before: the pictures and the rows let it go first.
   FPictures->setObjects(file);
-  showIndex(std::nullopt);
   model->setObjects(file);
+  showIndex(std::nullopt);
   rebuildFilter();
   if (!file) {
     setWindowTitle(QStringLiteral("Objects"));
