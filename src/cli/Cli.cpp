@@ -22,6 +22,10 @@ constexpr const char* kUsage =
     "  verify FILE                        every record the editor could not read\n"
     "  convert IN OUT --to VERSION [--force]\n"
     "                                     OUT as the editor saves IN for VERSION\n"
+    "  convert IN.spr OUT.spr --to VERSION --dat IN.dat OUT.dat [--json] [--force]\n"
+    "                                     the pair for VERSION, written both or neither:\n"
+    "                                     properties moved by name, what VERSION lacks\n"
+    "                                     dropped and counted\n"
     "  export FILE DIR [--ids LIST] [--force]\n"
     "                                     ID.png for each non-empty sprite\n"
     "  export FILE [DIR] --sheet OUT.png [--columns N] [--ids LIST] [--force]\n"
@@ -80,7 +84,7 @@ std::vector<TSubcommand> subcommands() {
   return {
       {"info", runInfo, {{}, {"json"}}},
       {"verify", runVerify, {{}, {}}},
-      {"convert", runConvert, {{"to"}, {"force"}}},
+      {"convert", runConvert, {{"to", "dat"}, {"force", "json"}}},
       {"export", runExport, {{"ids", "sheet", "columns"}, {"force"}}},
       {"import", runImport, {{"out"}, {"sheet", "force", "fit", "keep-empty"}}},
       {"diff", runDiff, {{}, {"json"}}},

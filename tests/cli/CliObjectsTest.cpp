@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -15,12 +16,16 @@ namespace tess::testing {
 namespace {
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 constexpr const char* kConfig =
     "[7.60-7.72]\nSPRSignature=439852BE\nsprite32=0\nDATSignature=439D5A33\n"
     "DATFamily=7.55-7.72\n"
     "[10.98]\nSPRSignature=57BBD603\nsprite32=1\nDATSignature=42A3\nDATFamily=10.00-10.98\n"
-    "DATExtended=1\nDATFrameDurations=1\nDATFrameGroups=1\n";
+    "DATExtended=1\nDATFrameDurations=1\nDATFrameGroups=1\n"
+    "[9.60]\nSPRSignature=4E12DAFF\nsprite32=1\nDATSignature=4E12DB27\nDATFamily=8.60-9.86\n"
+    "DATExtended=1\n"
+    "[no-objects]\nSPRSignature=11111111\nsprite32=1\n";
 
 const std::string k772 = std::string(TESS_TESTDATA_DIR) + "/dat/772-Tibia.dat";
 const std::string k1098 = std::string(TESS_TESTDATA_DIR) + "/dat/1098-Tibia.dat";
@@ -391,6 +396,75 @@ TEST_F(CliObjectsTest, UsageRefusals) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err,
             "tessaline-cli: usage takes FILE.spr and FILE.dat (see tessaline-cli --help)\n");
+}
+
+// ----- convert --dat
+
+TEST_F(CliObjectsTest, ConvertWritesThePairForTheTargetAndReportsWhatWent) {
+  const std::string spr = makeSpr("Tibia.spr", 0x57BBD603, 337027, true);
+  const CliResult result = run({"convert", spr, dir.file("out.spr"), "--to", "9.60", "--dat", k1098,
+                                dir.file("out.dat"), "--json"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const json answer = json::parse(result.out);
+  EXPECT_EQ(answer["version"], "9.60");
+  EXPECT_EQ(answer["sprites"]["count"], 337027);
+  EXPECT_EQ(answer["objects"]["count"], 24758);
+  // What 8.60-9.86 lacks of 10.98, counted per property; outfits keep their moving group.
+  EXPECT_EQ(answer["dropped"]["properties"], json({{"defaultAction", 360},
+                                                   {"noMovementAnimation", 2},
+                                                   {"topEffect", 2},
+                                                   {"unwrappable", 2},
+                                                   {"wrappable", 228}}));
+  EXPECT_EQ(answer["dropped"]["idleGroups"], 858);
+  EXPECT_EQ(answer["dropped"]["frameDurations"], 2850);
+  // What was written is a sound pair of that version.
+  const CliResult verify =
+      run({"dat", "verify", dir.file("out.dat"), dir.file("out.spr"), "--client", "9.60"});
+  EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+  const CliResult info = run({"dat", "info", dir.file("out.dat"), "--json"});
+  EXPECT_EQ(json::parse(info.out)["version"], "9.60") << info.out;
+
+  // Without --json the same report comes as notes, and an older family's file goes the other way.
+  const std::string old = makeSpr("old.spr", 0x439852BE, 37832, false);
+  const CliResult up =
+      run({"convert", old, dir.file("up.spr"), "--to", "10.98", "--dat", k772, dir.file("up.dat")});
+  ASSERT_EQ(up.status, 0) << up.err;
+  EXPECT_EQ(up.out, dir.file("up.spr") + ": 37832 sprites written as 10.98\n" + dir.file("up.dat") +
+                        ": 9218 objects written as 10.98 with extended IDs, frame durations and "
+                        "frame groups\n");
+  EXPECT_NE(up.err.find("note: property floorChange dropped from 43 objects"), std::string::npos)
+      << up.err;
+  EXPECT_NE(up.err.find("note: 490 outfits made one moving group"), std::string::npos) << up.err;
+  EXPECT_NE(up.err.find("without durations given 100 ms a frame"), std::string::npos) << up.err;
+}
+
+TEST_F(CliObjectsTest, ConvertRefusesAPairItCannotWriteAndWritesNothing) {
+  const std::string big = makeSpr("big.spr", 0x57BBD603, 337027, true);
+  const std::string few = makeSpr("few.spr", 0x57BBD603, 1000, true);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string said;
+  } cases[] = {
+      // 337,027 sprites do not fit a 16-bit count.
+      {{"convert", big, "o.spr", "--to", "7.60-7.72", "--dat", k1098, "o.dat"},
+       "counts them in 16 bits"},
+      // A version whose object layout the catalog does not give.
+      {{"convert", big, "o.spr", "--to", "no-objects", "--dat", k1098, "o.dat"},
+       "gives no object file layout"},
+      // Objects naming sprites the sprite file lacks.
+      {{"convert", few, "o.spr", "--to", "9.60", "--dat", k1098, "o.dat"},
+       "is out of step with " + few + "; nothing was written"},
+      {{"convert", big, "o.spr", "--to", "9.60", "--dat", k1098, "o.spr"},
+       "is the sprite file's output too"},
+      {{"convert", big, "o.spr", "--to", "9.60", "--dat", k1098}, "convert takes"},
+  };
+  for (const auto& c : cases) {
+    const CliResult result = run(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.said;
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(dir.file("o.spr"))) << c.said;
+    EXPECT_FALSE(fs::exists(dir.file("o.dat"))) << c.said;
+  }
 }
 
 }  // namespace
