@@ -26,6 +26,10 @@ constexpr const char* kUsage =
     "                                     the pair for VERSION, written both or neither:\n"
     "                                     properties moved by name, what VERSION lacks\n"
     "                                     dropped and counted\n"
+    "  compact IN.spr IN.dat OUT.spr OUT.dat [--dedupe] [--json] [--force]\n"
+    "                                     the pair without the sprites no object draws\n"
+    "                                     (--dedupe: nor those equal to a lower one),\n"
+    "                                     renumbered, written both or neither\n"
     "  export FILE DIR [--ids LIST] [--force]\n"
     "                                     ID.png for each non-empty sprite\n"
     "  export FILE [DIR] --sheet OUT.png [--columns N] [--ids LIST] [--force]\n"
@@ -85,6 +89,7 @@ std::vector<TSubcommand> subcommands() {
       {"info", runInfo, {{}, {"json"}}},
       {"verify", runVerify, {{}, {}}},
       {"convert", runConvert, {{"to", "dat"}, {"force", "json"}}},
+      {"compact", runCompact, {{}, {"dedupe", "json", "force"}}},
       {"export", runExport, {{"ids", "sheet", "columns"}, {"force"}}},
       {"import", runImport, {{"out"}, {"sheet", "force", "fit", "keep-empty"}}},
       {"diff", runDiff, {{}, {"json"}}},

@@ -9,6 +9,7 @@ namespace tess::cli {
 [[nodiscard]] int runInfo(TCliContext& context);
 [[nodiscard]] int runVerify(TCliContext& context);
 [[nodiscard]] int runConvert(TCliContext& context);
+[[nodiscard]] int runCompact(TCliContext& context);
 [[nodiscard]] int runExport(TCliContext& context);
 [[nodiscard]] int runImport(TCliContext& context);
 [[nodiscard]] int runDiff(TCliContext& context);

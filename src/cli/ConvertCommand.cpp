@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -12,7 +11,6 @@
 #include "cli/ObjectFilesCli.h"
 #include "cli/SpriteIo.h"
 #include "objects/objectConvert.h"
-#include "platform/platform.h"
 
 namespace tess::cli {
 
@@ -71,36 +69,10 @@ int convertPair(TCliContext& context, const TVersionInfo& target) {
         {}, "version " + target.name + " gives no object file layout in the catalog (DATFamily)");
     return kExitTrouble;
   }
-  for (const auto& [input, output] : {std::pair{in, out}, std::pair{inDat, outDat}}) {
-    if (sameFile(input, output)) {
-      context.error(output, "is an input file; convert never changes its input");
-      return kExitTrouble;
-    }
-  }
-  // Neither output may exist yet, so their names are compared too.
-  std::error_code error;
-  const auto full = [&](const std::string& path) {
-    return std::filesystem::weakly_canonical(platform::pathFromUtf8(path), error);
-  };
-  if (sameFile(out, outDat) || full(out) == full(outDat)) {
-    context.error(outDat, "is the sprite file's output too");
-    return kExitTrouble;
-  }
+  TPairInput input;
+  if (!openPairToWrite(context, {in, inDat}, {out, outDat}, input)) return kExitTrouble;
+  TOpenedFile& opened = input.sprites;
   std::string reason;
-  for (const std::string& output : {out, outDat}) {
-    if (!mayWrite(output, context.arguments().has("force"), reason)) {
-      context.error(output, reason);
-      return kExitTrouble;
-    }
-  }
-  TOpenedFile opened;
-  if (!openSpriteFile(context, in, opened)) return kExitTrouble;
-  TObjectFileRead read;
-  if (!readObjectFile(context, inDat, opened.version, read)) return kExitTrouble;
-  if (!read.opened) {
-    context.error(inDat, read.reason);
-    return kExitTrouble;
-  }
   const TSprLayout layout = layoutOf(target);
   const std::size_t count = opened.file->Sprites.size();
   if (!countFits(layout.sprite32, count)) {
@@ -109,15 +81,7 @@ int convertPair(TCliContext& context, const TVersionInfo& target) {
                           std::to_string(kMaxSprites16));
     return kExitTrouble;
   }
-  const objects::TObjectFile& source = read.opening.file;
-  // A pair out of step is not made into another one.
-  const std::vector<std::string> problems =
-      pairProblems(source, static_cast<std::uint32_t>(count), 5);
-  if (!problems.empty()) {
-    for (const std::string& problem : problems) context.error(inDat, problem);
-    context.error(inDat, "is out of step with " + in + "; nothing was written");
-    return kExitTrouble;
-  }
+  const objects::TObjectFile& source = input.objects.opening.file;
   const std::uint32_t signature =
       target.objectSignatures.empty() ? source.header().signature : target.objectSignatures.front();
   objects::TObjectFile converted;

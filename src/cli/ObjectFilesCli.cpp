@@ -1,6 +1,9 @@
 #include "cli/ObjectFilesCli.h"
 
+#include <filesystem>
 #include <vector>
+
+#include "core/objectPair.h"
 
 #include "platform/platform.h"
 
@@ -65,6 +68,50 @@ bool readSpriteFileHead(TCliContext& context, const std::string& path, TSpriteFi
     head.version = readAs.version;
   } else if (const TVersionInfo* const match = context.versionWithSignature(signature)) {
     head.version = *match;
+  }
+  return true;
+}
+
+bool openPairToWrite(TCliContext& context, const TPairPaths& in, const TPairPaths& out,
+                     TPairInput& input) {
+  for (const auto& [from, to] : {std::pair{in.sprites, out.sprites},
+                                 {in.objects, out.objects},
+                                 {in.sprites, out.objects},
+                                 {in.objects, out.sprites}}) {
+    if (sameFile(from, to)) {
+      context.error(to, "is an input file; a pair is never written over its input");
+      return false;
+    }
+  }
+  // Neither output may exist yet, so their names are compared too.
+  std::error_code error;
+  const auto full = [&](const std::string& path) {
+    return std::filesystem::weakly_canonical(platform::pathFromUtf8(path), error);
+  };
+  if (sameFile(out.sprites, out.objects) || full(out.sprites) == full(out.objects)) {
+    context.error(out.objects, "is the sprite file's output too");
+    return false;
+  }
+  std::string reason;
+  for (const std::string& output : {out.sprites, out.objects}) {
+    if (!mayWrite(output, context.arguments().has("force"), reason)) {
+      context.error(output, reason);
+      return false;
+    }
+  }
+  if (!openSpriteFile(context, in.sprites, input.sprites)) return false;
+  if (!readObjectFile(context, in.objects, input.sprites.version, input.objects)) return false;
+  if (!input.objects.opened) {
+    context.error(in.objects, input.objects.reason);
+    return false;
+  }
+  const std::vector<std::string> problems =
+      pairProblems(input.objects.opening.file,
+                   static_cast<std::uint32_t>(input.sprites.file->Sprites.size()), 5);
+  if (!problems.empty()) {
+    for (const std::string& problem : problems) context.error(in.objects, problem);
+    context.error(in.objects, "is out of step with " + in.sprites + "; nothing was written");
+    return false;
   }
   return true;
 }

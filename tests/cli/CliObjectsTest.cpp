@@ -467,5 +467,49 @@ TEST_F(CliObjectsTest, ConvertRefusesAPairItCannotWriteAndWritesNothing) {
   }
 }
 
+// ----- compact
+
+TEST_F(CliObjectsTest, CompactKeepsTheDrawnSpritesRenumberedAndTheCopyVerifies) {
+  const std::string spr = makeSpr("Tibia.spr", 0x57BBD603, 337027, true);
+  const CliResult result =
+      run({"compact", spr, k1098, dir.file("c.spr"), dir.file("c.dat"), "--dedupe", "--json"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const json answer = json::parse(result.out);
+  EXPECT_EQ(answer["sprites"]["before"], 337027);
+  EXPECT_EQ(answer["sprites"]["after"], 173985);
+  EXPECT_EQ(answer["removed"]["unused"], 163042);
+  // Empty sprites are never taken for copies of each other.
+  EXPECT_EQ(answer["removed"]["duplicates"], 0);
+  EXPECT_EQ(answer["objects"]["count"], 24758);
+  EXPECT_GT(answer["bytesSaved"].get<std::int64_t>(), 163042 * 4 - 1);
+  // Every sprite of the copy is drawn, and nothing is drawn that is not there.
+  const CliResult usage =
+      run({"usage", dir.file("c.spr"), dir.file("c.dat"), "--unused", "--json"});
+  ASSERT_EQ(usage.status, 0) << usage.err;
+  EXPECT_EQ(json::parse(usage.out)["unusedCount"], 0);
+  EXPECT_EQ(run({"dat", "verify", dir.file("c.dat"), dir.file("c.spr")}).status, 0);
+
+  // A second compaction finds nothing more to remove.
+  const CliResult again =
+      run({"compact", dir.file("c.spr"), dir.file("c.dat"), dir.file("d.spr"), dir.file("d.dat")});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, dir.file("d.spr") +
+                           ": 173985 sprites of 173985; 0 sprites removed (0 drawn by no object), "
+                           "0 bytes saved\n" +
+                           dir.file("d.dat") + ": 24758 objects renumbered\n");
+  EXPECT_EQ(readBytes(dir.file("d.dat")), readBytes(dir.file("c.dat")));
+}
+
+TEST_F(CliObjectsTest, CompactRefusesAPairOutOfStepOrBadOperands) {
+  const std::string few = makeSpr("few.spr", 0x57BBD603, 1000, true);
+  const CliResult outOfStep = run({"compact", few, k1098, "c.spr", "c.dat"});
+  EXPECT_EQ(outOfStep.status, 2);
+  EXPECT_NE(outOfStep.err.find("is out of step with " + few), std::string::npos) << outOfStep.err;
+  EXPECT_EQ(run({"compact", few, k1098, "c.spr"}).status, 2);
+  EXPECT_EQ(run({"compact", few, k1098, few, "c.dat"}).status, 2);
+  EXPECT_FALSE(fs::exists(dir.file("c.spr")));
+  EXPECT_FALSE(fs::exists(dir.file("c.dat")));
+}
+
 }  // namespace
 }  // namespace tess::testing
