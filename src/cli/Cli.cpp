@@ -62,8 +62,10 @@ constexpr const char* kUsage =
     "  dat dump FILE.dat [--json] [--category C] [--ids LIST]\n"
     "                                     every object: properties, texture, sprite IDs\n"
     "                                     (C: item, outfit, effect or missile)\n"
-    "  dat verify FILE.dat [FILE.spr]     reads every object; with FILE.spr, the sprite\n"
-    "                                     IDs beyond its sprites\n"
+    "  dat verify FILE.dat [FILE.spr [--pair]]\n"
+    "                                     reads every object; with FILE.spr, the sprite\n"
+    "                                     IDs beyond its sprites (--pair: and the sprite\n"
+    "                                     file's table, as a pair is checked when written)\n"
     "  usage FILE.spr FILE.dat [--sprite N | --unused] [--json]\n"
     "                                     which objects draw sprite N, which sprites no\n"
     "                                     object draws, or a summary\n"
@@ -98,7 +100,7 @@ std::vector<TSubcommand> subcommands() {
       {"assets", runAssets, {{"ids", "out", "map", "new"}, {"json", "force"}}},
       {"spr", runSpr, {{"ids", "type", "first-id"}, {"json"}}},
       {"recover", runRecover, {{"folder"}, {"json", "new-file", "force"}}},
-      {"dat", runDat, {{"category", "ids"}, {"json"}}},
+      {"dat", runDat, {{"category", "ids"}, {"json", "pair"}}},
       {"usage", runUsage, {{"sprite"}, {"json", "unused"}}},
   };
 }

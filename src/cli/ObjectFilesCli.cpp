@@ -62,6 +62,7 @@ bool readSpriteFileHead(TCliContext& context, const std::string& path, TSpriteFi
     return false;
   }
   head.count = static_cast<std::uint32_t>(count);
+  head.layout = readAs.layout;
   // As openSpriteFile names it: the version read as when the signature is its own, else the
   // catalog entry with the signature.
   if (readAs.version && readAs.version->spriteSignature == signature) {

@@ -22,6 +22,7 @@ namespace tess::cli {
 // version it is read as (as openSpriteFile finds it), without reading its records.
 struct TSpriteFileHead {
   std::string path;
+  TSprLayout layout;  // as it was read
   std::uint32_t count = 0;
   std::optional<TVersionInfo> version;
 };

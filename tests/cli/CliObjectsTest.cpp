@@ -487,7 +487,19 @@ TEST_F(CliObjectsTest, CompactKeepsTheDrawnSpritesRenumberedAndTheCopyVerifies) 
       run({"usage", dir.file("c.spr"), dir.file("c.dat"), "--unused", "--json"});
   ASSERT_EQ(usage.status, 0) << usage.err;
   EXPECT_EQ(json::parse(usage.out)["unusedCount"], 0);
-  EXPECT_EQ(run({"dat", "verify", dir.file("c.dat"), dir.file("c.spr")}).status, 0);
+  EXPECT_EQ(run({"dat", "verify", dir.file("c.dat"), dir.file("c.spr"), "--pair"}).status, 0);
+  // A table entry that leads out of the file is what --pair finds beyond the IDs.
+  std::vector<unsigned char> broken = readBytes(dir.file("c.spr"));
+  broken[8 + 4 * 5] = 0xFF;
+  broken[8 + 4 * 5 + 3] = 0x7F;
+  writeBytes(dir.file("broken.spr"), broken);
+  const CliResult plain = run({"dat", "verify", dir.file("c.dat"), dir.file("broken.spr")});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  const CliResult verified =
+      run({"dat", "verify", dir.file("c.dat"), dir.file("broken.spr"), "--pair"});
+  EXPECT_EQ(verified.status, 1);
+  EXPECT_NE(verified.out.find("sprite 6 starts at offset"), std::string::npos) << verified.out;
+  EXPECT_EQ(run({"dat", "verify", dir.file("c.dat"), "--pair"}).status, 2);
 
   // A second compaction finds nothing more to remove.
   const CliResult again =
