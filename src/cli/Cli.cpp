@@ -66,6 +66,13 @@ constexpr const char* kUsage =
     "                                     reads every object; with FILE.spr, the sprite\n"
     "                                     IDs beyond its sprites (--pair: and the sprite\n"
     "                                     file's table, as a pair is checked when written)\n"
+    "  objects import DEST.spr DEST.dat FROM.spr FROM.dat CHOICE [--out OUT.spr OUT.dat]\n"
+    "                 [--force] [--json]  FROM's chosen objects appended to DEST's pair as\n"
+    "                                     new objects, their sprites appended or reused\n"
+    "                                     (DEST replaced only with --force)\n"
+    "  objects export FROM.spr FROM.dat OUT.spr OUT.dat CHOICE --to VERSION [--json]\n"
+    "                                     the chosen objects with just their sprites as\n"
+    "                                     a new pair of VERSION\n"
     "  usage FILE.spr FILE.dat [--sprite N | --unused] [--json]\n"
     "                                     which objects draw sprite N, which sprites no\n"
     "                                     object draws, or a summary\n"
@@ -76,6 +83,7 @@ constexpr const char* kUsage =
     "  --quiet              nothing but errors\n"
     "  --help, --version\n"
     "\n"
+    "CHOICE is one or more of --items LIST, --outfits LIST, --effects LIST, --missiles LIST.\n"
     "LIST is IDs and ranges: 1-100,250,300-. Exit status: 0 success, no differences or no\n"
     "problems; 1 differences, problems or duplicates found, or work only partly recovered;\n"
     "2 trouble.\n";
@@ -101,6 +109,9 @@ std::vector<TSubcommand> subcommands() {
       {"spr", runSpr, {{"ids", "type", "first-id"}, {"json"}}},
       {"recover", runRecover, {{"folder"}, {"json", "new-file", "force"}}},
       {"dat", runDat, {{"category", "ids"}, {"json", "pair"}}},
+      {"objects",
+       runObjects,
+       {{"items", "outfits", "effects", "missiles", "out", "to"}, {"json", "force"}}},
       {"usage", runUsage, {{"sprite"}, {"json", "unused"}}},
   };
 }

@@ -19,6 +19,7 @@ namespace tess::cli {
 [[nodiscard]] int runSpr(TCliContext& context);
 // "dat info|dump|verify": an older client's object file; "usage": which objects draw a sprite.
 [[nodiscard]] int runDat(TCliContext& context);
+[[nodiscard]] int runObjects(TCliContext& context);
 [[nodiscard]] int runUsage(TCliContext& context);
 // "recover list|apply|discard": the unsaved work editors that ended without saving left in their
 // recovery journals.

@@ -74,11 +74,13 @@ bool readSpriteFileHead(TCliContext& context, const std::string& path, TSpriteFi
 }
 
 bool openPairToWrite(TCliContext& context, const TPairPaths& in, const TPairPaths& out,
-                     TPairInput& input) {
-  for (const auto& [from, to] : {std::pair{in.sprites, out.sprites},
-                                 {in.objects, out.objects},
-                                 {in.sprites, out.objects},
-                                 {in.objects, out.sprites}}) {
+                     TPairInput& input, bool inPlace) {
+  std::vector<std::pair<std::string, std::string>> apart = {{in.sprites, out.objects},
+                                                            {in.objects, out.sprites}};
+  if (!inPlace) {
+    apart.insert(apart.end(), {{in.sprites, out.sprites}, {in.objects, out.objects}});
+  }
+  for (const auto& [from, to] : apart) {
     if (sameFile(from, to)) {
       context.error(to, "is an input file; a pair is never written over its input");
       return false;

@@ -65,8 +65,9 @@ struct TPairInput {
 // Refuses (after reporting it) outputs that are an input or each other, or that exist without
 // --force; then reads both inputs and refuses a pair out of step (objects naming sprites the
 // sprite file lacks), since what is written from it would be out of step too.
+// `inPlace`: the outputs are the inputs themselves, which --force allows.
 [[nodiscard]] bool openPairToWrite(TCliContext& context, const TPairPaths& in,
-                                   const TPairPaths& out, TPairInput& input);
+                                   const TPairPaths& out, TPairInput& input, bool inPlace = false);
 
 // Latin-1 text (a market name) in UTF-8, as JSON holds it.
 [[nodiscard]] std::string latin1ToUtf8(const std::string& text);

@@ -523,5 +523,63 @@ TEST_F(CliObjectsTest, CompactRefusesAPairOutOfStepOrBadOperands) {
   EXPECT_FALSE(fs::exists(dir.file("c.dat")));
 }
 
+// ----- objects import and export
+
+TEST_F(CliObjectsTest, ExportedObjectsImportBackIntoAPairReusingItsSprites) {
+  const std::string spr = makeSpr("Tibia.spr", 0x57BBD603, 337027, true);
+  const CliResult exported =
+      run({"objects", "export", spr, k1098, dir.file("ex.spr"), dir.file("ex.dat"), "--to", "9.60",
+           "--items", "2000-2099", "--outfits", "128-130", "--json"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const json answer = json::parse(exported.out);
+  EXPECT_EQ(answer["objects"], 103);
+  EXPECT_EQ(answer["spritesReused"], 0);
+  EXPECT_EQ(run({"dat", "verify", dir.file("ex.dat"), dir.file("ex.spr"), "--pair"}).status, 0);
+  const CliResult info = run({"dat", "info", dir.file("ex.dat"), "--json"});
+  const json made = json::parse(info.out);
+  EXPECT_EQ(made["version"], "9.60");
+  EXPECT_EQ(made["items"], 100);
+  EXPECT_EQ(made["outfits"], 3);
+
+  // Into a copy of the source pair: every sprite is there already (all empty, as they were).
+  const std::string dat = dir.file("Tibia.dat");
+  writeBytes(dat, readBytes(k1098));
+  const CliResult refused = run(
+      {"objects", "import", spr, dat, dir.file("ex.spr"), dir.file("ex.dat"), "--items", "100-"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("only with --force"), std::string::npos) << refused.err;
+  const CliResult imported =
+      run({"objects", "import", spr, dat, dir.file("ex.spr"), dir.file("ex.dat"), "--items", "100-",
+           "--outfits", "1-", "--force"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, dat + ": 103 objects imported; 0 sprites added to " + spr +
+                              ", 1 found there already\n");
+  const json after = json::parse(run({"dat", "info", dat, "--json"}).out);
+  EXPECT_EQ(after["items"], 23626 + 100);
+  EXPECT_EQ(after["outfits"], 903 + 3);
+  EXPECT_EQ(run({"dat", "verify", dat, spr, "--pair"}).status, 0);
+}
+
+TEST_F(CliObjectsTest, ObjectsRefusesChoicesTheSourceLacks) {
+  const std::string spr = makeSpr("Tibia.spr", 0x57BBD603, 337027, true);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string said;
+  } cases[] = {
+      {{"objects", "export", spr, k1098, "o.spr", "o.dat", "--to", "9.60", "--items", "50"},
+       "item 50 does not exist"},
+      {{"objects", "export", spr, k1098, "o.spr", "o.dat", "--to", "9.60", "--outfits", "904"},
+       "has no outfit 904"},
+      {{"objects", "export", spr, k1098, "o.spr", "o.dat", "--to", "9.60"}, "name the objects"},
+      {{"objects", "export", spr, k1098, "o.spr", "o.dat", "--items", "100"}, "--to VERSION"},
+  };
+  for (const auto& c : cases) {
+    const CliResult result = run(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.said;
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(dir.file("o.spr")));
+  }
+}
+
 }  // namespace
 }  // namespace tess::testing
