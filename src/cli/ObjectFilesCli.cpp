@@ -24,6 +24,7 @@ bool clientVersion(TCliContext& context, std::optional<TVersionInfo>& version) {
 bool readSpriteFileHead(TCliContext& context, const std::string& path, TSpriteFileHead& head) {
   head = {};
   head.path = path;
+  if (!settledPair(context, path)) return false;
   TReadAs readAs;
   if (!readableAs(context, path, readAs)) return false;
   std::uint8_t bytes[8] = {};
@@ -123,6 +124,7 @@ bool readObjectFile(TCliContext& context, const std::string& path,
                     const std::optional<TVersionInfo>& chosen, TObjectFileRead& read) {
   read = {};
   read.path = path;
+  if (!settledPair(context, path)) return false;
   if (const std::string reason = unreadableReason(path); !reason.empty()) {
     context.error(path, reason);
     return false;

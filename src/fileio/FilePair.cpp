@@ -41,22 +41,27 @@ std::string recordText(const TRecord& record) {
   return text;
 }
 
-bool readRecord(const std::string& path, TRecord& record, std::string& reason) {
-  std::string text;
+// The whole of a file of a few kilobytes at most; false when it cannot be read or is larger.
+bool readSmallFile(const std::string& path, std::string& text) {
+  text.clear();
   try {
     platform::InputFile file(path);
     std::vector<char> buffer(4096);
     for (;;) {
       const std::size_t got = file.read(buffer.data(), buffer.size());
-      if (got == 0) break;
+      if (got == 0) return true;
       text.append(buffer.data(), got);
-      if (text.size() > 64 * 1024) {
-        reason = "the record " + path + " is too large to be one";
-        return false;
-      }
+      if (text.size() > 64 * 1024) return false;
     }
-  } catch (const std::exception& error) {
-    reason = error.what();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool readRecord(const std::string& path, TRecord& record, std::string& reason) {
+  std::string text;
+  if (!readSmallFile(path, text)) {
+    reason = "the record " + path + " cannot be read";
     return false;
   }
   std::istringstream lines(text);
@@ -97,6 +102,10 @@ std::string pairStagedPath(const std::string& path) {
   return platform::replacedFile(path) + ".tess-pair-new";
 }
 
+std::string pairPartnerPath(const std::string& path) {
+  return platform::replacedFile(path) + ".tess-pair-of";
+}
+
 void writeFilePair(const TPairFile& first, const TPairFile& second, bool durable,
                    const std::function<void(TPairStep)>& watch) {
   const auto step = [&](TPairStep reached) {
@@ -124,11 +133,16 @@ void writeFilePair(const TPairFile& first, const TPairFile& second, bool durable
     step(TPairStep::FirstStaged);
     writeFileAtomically(record.staged[1], second.produce, durable);
     step(TPairStep::BothStaged);
+    // The second file learns where the record will be, so that a look from it alone finds a
+    // write that was recorded, and never takes its staged bytes for leftovers.
+    const std::string partner = recordPath + "\n";
+    writeFileAtomically(pairPartnerPath(second.path), partner.data(), partner.size(), durable);
     const std::string text = recordText(record);
     writeFileAtomically(recordPath, text.data(), text.size(), durable);
   } catch (...) {
     removeQuietly(record.staged[0]);
     removeQuietly(record.staged[1]);
+    removeQuietly(pairPartnerPath(second.path));
     throw;
   }
   step(TPairStep::Recorded);
@@ -143,6 +157,7 @@ void writeFilePair(const TPairFile& first, const TPairFile& second, bool durable
                              " is finished when either is next opened");
   }
   removeQuietly(recordPath);
+  removeQuietly(pairPartnerPath(second.path));
 }
 
 TPairSettlement settleFilePair(const std::string& path) noexcept {
@@ -152,6 +167,24 @@ TPairSettlement settleFilePair(const std::string& path) noexcept {
     // A write killed while it wrote the staged bytes or the record leaves their temporaries.
     removeStaleTemporaries(pairStagedPath(path));
     removeStaleTemporaries(recordPath);
+    const std::string partner = pairPartnerPath(path);
+    removeStaleTemporaries(partner);
+    if (!exists(recordPath) && exists(partner)) {
+      // The second file of a pair: its write is settled from the first, where the record is.
+      std::string firstRecord;
+      if (!readSmallFile(partner, firstRecord) || firstRecord.size() < 2 ||
+          firstRecord.back() != '\n') {
+        removeQuietly(partner);
+      } else {
+        firstRecord.pop_back();
+        const std::string suffix = ".tess-pair";
+        if (exists(firstRecord) && firstRecord.size() > suffix.size() &&
+            firstRecord.ends_with(suffix)) {
+          return settleFilePair(firstRecord.substr(0, firstRecord.size() - suffix.size()));
+        }
+        removeQuietly(partner);
+      }
+    }
     if (exists(recordPath)) {
       TRecord record;
       std::string reason;
@@ -163,6 +196,7 @@ TPairSettlement settleFilePair(const std::string& path) noexcept {
       }
       finish(record, true);
       removeQuietly(recordPath);
+      removeQuietly(pairPartnerPath(record.target[1]));
       result.what = TPairSettled::Finished;
       result.text = "An interrupted save of " + nameOf(record.target[0]) + " and " +
                     nameOf(record.target[1]) + " was finished.";

@@ -53,13 +53,16 @@ struct TPairSettlement {
   std::string text;
 };
 
-// Finishes or undoes what an interrupted writeFilePair left beside `path` (either file of the
-// pair; only the first holds the record). Opening a file calls it first. Never throws.
+// Finishes or undoes what an interrupted writeFilePair left beside `path`, either file of the
+// pair: the first holds the record, the second where it is. Opening a file calls it first.
+// Never throws.
 [[nodiscard]] TPairSettlement settleFilePair(const std::string& path) noexcept;
 
 // Where a pair write whose first file is `path` keeps its record, and where a file's new bytes
 // are staged.
 [[nodiscard]] std::string pairRecordPath(const std::string& path);
 [[nodiscard]] std::string pairStagedPath(const std::string& path);
+// Beside the second file of a pair being written: where its record is.
+[[nodiscard]] std::string pairPartnerPath(const std::string& path);
 
 }  // namespace tess

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/FilePair.h"
 #include "support/CliRunner.h"
 #include "support/TempDir.h"
 
@@ -579,6 +580,32 @@ TEST_F(CliObjectsTest, ObjectsRefusesChoicesTheSourceLacks) {
     EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
     EXPECT_FALSE(fs::exists(dir.file("o.spr")));
   }
+}
+
+TEST_F(CliObjectsTest, AnInterruptedPairWriteIsFinishedWhenTheToolOpensIt) {
+  const std::string spr = makeSpr("Tibia.spr", 0x57BBD603, 337027, true);
+  const std::string dat = dir.file("Tibia.dat");
+  writeBytes(dat, {1, 2, 3});
+  const std::vector<unsigned char> real = readBytes(k1098);
+  // A write that stopped once the record was on the disk and the sprite file was replaced.
+  struct Stop {};
+  const auto same = [](const std::string& path) {
+    return [bytes = readBytes(path)](TFileSink& sink) { sink.write(bytes.data(), bytes.size()); };
+  };
+  EXPECT_THROW(
+      writeFilePair({spr, same(spr)},
+                    {dat, [&](TFileSink& sink) { sink.write(real.data(), real.size()); }}, false,
+                    [](TPairStep step) {
+                      if (step == TPairStep::FirstMoved) throw Stop{};
+                    }),
+      Stop);
+  EXPECT_EQ(readBytes(dat), (std::vector<unsigned char>{1, 2, 3}));
+  const CliResult result = run({"dat", "verify", dat, spr});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("An interrupted save of Tibia.spr and Tibia.dat was finished."),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(readBytes(dat), real);
 }
 
 }  // namespace

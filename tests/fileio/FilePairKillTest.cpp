@@ -98,8 +98,10 @@ TEST(FilePairKillTest, AKilledWriteLeavesTheOldPairOrTheNewOne) {
     ::close(pipe[0]);
     ASSERT_TRUE(WIFSIGNALED(status));
 
-    const TPairSettlement first = settleFilePair(a);
-    const TPairSettlement second = settleFilePair(b);
+    // Either file may be the one opened first after the kill.
+    const bool fromSecond = (round / kStops) % 2 == 1;
+    const TPairSettlement first = settleFilePair(fromSecond ? b : a);
+    const TPairSettlement second = settleFilePair(fromSecond ? a : b);
     EXPECT_NE(first.what, TPairSettled::Failed) << first.text;
     EXPECT_NE(second.what, TPairSettled::Failed) << second.text;
     const Bytes nowA = readBytes(a);

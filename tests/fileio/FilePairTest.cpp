@@ -90,10 +90,10 @@ TEST_F(FilePairTest, AStopBeforeTheRecordIsUndoneAndAfterItIsFinished) {
       if (step == c.stop) throw Stop{};
     };
     EXPECT_THROW(writeFilePair(fileOf(a, kNewA), fileOf(b, kNewB), false, stopAt), Stop);
-    // The record is kept only beside the first file; a look from the second finds its own
-    // staged bytes at most.
-    const TPairSettlement settled = settleFilePair(a);
-    EXPECT_NE(settleFilePair(b).what, TPairSettled::Failed);
+    // The record is kept beside the first file, and the second knows where: a look from the
+    // second alone settles the pair as one from the first does.
+    const TPairSettlement settled = settleFilePair(b);
+    EXPECT_EQ(settleFilePair(a).what, TPairSettled::Nothing);
     if (c.finished) {
       EXPECT_EQ(settled.what, TPairSettled::Finished);
       EXPECT_EQ(settled.text, "An interrupted save of Tibia.spr and Tibia.dat was finished.");
