@@ -22,6 +22,14 @@ constexpr const char* kUsage =
     "  verify FILE                        every record the editor could not read\n"
     "  convert IN OUT --to VERSION [--force]\n"
     "                                     OUT as the editor saves IN for VERSION\n"
+    "  convert IN.spr OUT.spr --to VERSION --dat IN.dat OUT.dat [--json] [--force]\n"
+    "                                     the pair for VERSION, written both or neither:\n"
+    "                                     properties moved by name, what VERSION lacks\n"
+    "                                     dropped and counted\n"
+    "  compact IN.spr IN.dat OUT.spr OUT.dat [--dedupe] [--json] [--force]\n"
+    "                                     the pair without the sprites no object draws\n"
+    "                                     (--dedupe: nor those equal to a lower one),\n"
+    "                                     renumbered, written both or neither\n"
     "  export FILE DIR [--ids LIST] [--force]\n"
     "                                     ID.png for each non-empty sprite\n"
     "  export FILE [DIR] --sheet OUT.png [--columns N] [--ids LIST] [--force]\n"
@@ -54,8 +62,17 @@ constexpr const char* kUsage =
     "  dat dump FILE.dat [--json] [--category C] [--ids LIST]\n"
     "                                     every object: properties, texture, sprite IDs\n"
     "                                     (C: item, outfit, effect or missile)\n"
-    "  dat verify FILE.dat [FILE.spr]     reads every object; with FILE.spr, the sprite\n"
-    "                                     IDs beyond its sprites\n"
+    "  dat verify FILE.dat [FILE.spr [--pair]]\n"
+    "                                     reads every object; with FILE.spr, the sprite\n"
+    "                                     IDs beyond its sprites (--pair: and the sprite\n"
+    "                                     file's table, as a pair is checked when written)\n"
+    "  objects import DEST.spr DEST.dat FROM.spr FROM.dat CHOICE [--out OUT.spr OUT.dat]\n"
+    "                 [--force] [--json]  FROM's chosen objects appended to DEST's pair as\n"
+    "                                     new objects, their sprites appended or reused\n"
+    "                                     (DEST replaced only with --force)\n"
+    "  objects export FROM.spr FROM.dat OUT.spr OUT.dat CHOICE --to VERSION [--json]\n"
+    "                                     the chosen objects with just their sprites as\n"
+    "                                     a new pair of VERSION\n"
     "  usage FILE.spr FILE.dat [--sprite N | --unused] [--json]\n"
     "                                     which objects draw sprite N, which sprites no\n"
     "                                     object draws, or a summary\n"
@@ -66,6 +83,7 @@ constexpr const char* kUsage =
     "  --quiet              nothing but errors\n"
     "  --help, --version\n"
     "\n"
+    "CHOICE is one or more of --items LIST, --outfits LIST, --effects LIST, --missiles LIST.\n"
     "LIST is IDs and ranges: 1-100,250,300-. Exit status: 0 success, no differences or no\n"
     "problems; 1 differences, problems or duplicates found, or work only partly recovered;\n"
     "2 trouble.\n";
@@ -80,7 +98,8 @@ std::vector<TSubcommand> subcommands() {
   return {
       {"info", runInfo, {{}, {"json"}}},
       {"verify", runVerify, {{}, {}}},
-      {"convert", runConvert, {{"to"}, {"force"}}},
+      {"convert", runConvert, {{"to", "dat"}, {"force", "json"}}},
+      {"compact", runCompact, {{}, {"dedupe", "json", "force"}}},
       {"export", runExport, {{"ids", "sheet", "columns"}, {"force"}}},
       {"import", runImport, {{"out"}, {"sheet", "force", "fit", "keep-empty"}}},
       {"diff", runDiff, {{}, {"json"}}},
@@ -89,7 +108,10 @@ std::vector<TSubcommand> subcommands() {
       {"assets", runAssets, {{"ids", "out", "map", "new"}, {"json", "force"}}},
       {"spr", runSpr, {{"ids", "type", "first-id"}, {"json"}}},
       {"recover", runRecover, {{"folder"}, {"json", "new-file", "force"}}},
-      {"dat", runDat, {{"category", "ids"}, {"json"}}},
+      {"dat", runDat, {{"category", "ids"}, {"json", "pair"}}},
+      {"objects",
+       runObjects,
+       {{"items", "outfits", "effects", "missiles", "out", "to"}, {"json", "force"}}},
       {"usage", runUsage, {{"sprite"}, {"json", "unused"}}},
   };
 }

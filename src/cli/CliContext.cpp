@@ -1,5 +1,7 @@
 #include "cli/CliContext.h"
 
+#include "fileio/FilePair.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -173,8 +175,19 @@ bool readableAs(TCliContext& context, const std::string& path, TReadAs& readAs) 
   return true;
 }
 
+bool settledPair(TCliContext& context, const std::string& path) {
+  const TPairSettlement settled = settleFilePair(path);
+  if (settled.what == TPairSettled::Failed) {
+    context.error(path, settled.text);
+    return false;
+  }
+  if (settled.what != TPairSettled::Nothing) context.note(path, settled.text);
+  return true;
+}
+
 bool openSpriteFile(TCliContext& context, const std::string& path, TOpenedFile& opened) {
   opened.path = path;
+  if (!settledPair(context, path)) return false;
   TReadAs readAs;
   if (!readableAs(context, path, readAs)) return false;
   opened.layout = readAs.layout;

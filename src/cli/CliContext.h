@@ -77,6 +77,10 @@ class TCliContext {
 // not UTF-8 replaced, so that a reader always gets valid JSON.
 [[nodiscard]] std::string jsonLine(const nlohmann::ordered_json& value);
 
+// Finishes or undoes a write of a pair that stopped half-way beside `path` (see writeFilePair),
+// noting what was done; false (after reporting it) when it could not be.
+[[nodiscard]] bool settledPair(TCliContext& context, const std::string& path);
+
 // A sprite file read for a subcommand, with what was learnt about it on the way.
 struct TOpenedFile {
   std::string path;

@@ -9,6 +9,7 @@ namespace tess::cli {
 [[nodiscard]] int runInfo(TCliContext& context);
 [[nodiscard]] int runVerify(TCliContext& context);
 [[nodiscard]] int runConvert(TCliContext& context);
+[[nodiscard]] int runCompact(TCliContext& context);
 [[nodiscard]] int runExport(TCliContext& context);
 [[nodiscard]] int runImport(TCliContext& context);
 [[nodiscard]] int runDiff(TCliContext& context);
@@ -18,6 +19,7 @@ namespace tess::cli {
 [[nodiscard]] int runSpr(TCliContext& context);
 // "dat info|dump|verify": an older client's object file; "usage": which objects draw a sprite.
 [[nodiscard]] int runDat(TCliContext& context);
+[[nodiscard]] int runObjects(TCliContext& context);
 [[nodiscard]] int runUsage(TCliContext& context);
 // "recover list|apply|discard": the unsaved work editors that ended without saving left in their
 // recovery journals.

@@ -11,6 +11,7 @@
 #include "cli/CliActions.h"
 #include "cli/Commands.h"
 #include "cli/ObjectFilesCli.h"
+#include "core/objectPair.h"
 #include "core/versionDetect.h"
 #include "objects/objectFile.h"
 #include "objects/spriteUsage.h"
@@ -322,8 +323,10 @@ int runDatDump(TCliContext& context, const std::vector<std::string>& operands) {
 // ---- verify ---------------------------------------------------------------------------------
 
 int runDatVerify(TCliContext& context, const std::vector<std::string>& operands) {
-  if (operands.empty() || operands.size() > 2) {
-    context.usageError("dat verify takes FILE.dat and an optional FILE.spr");
+  const bool pair = context.arguments().has("pair");
+  if (operands.empty() || operands.size() > 2 || (pair && operands.size() != 2)) {
+    context.usageError(pair ? "dat verify --pair takes FILE.dat and FILE.spr"
+                            : "dat verify takes FILE.dat and an optional FILE.spr");
     return kExitTrouble;
   }
   const std::string& path = operands[0];
@@ -343,6 +346,15 @@ int runDatVerify(TCliContext& context, const std::vector<std::string>& operands)
     ++problems;
     context.print(path + ": " + text);
   };
+  if (pair) {
+    // The sprite file as a pair's writer checks it: its head and every table entry.
+    TSpriteFileCheck check;
+    std::string reason;
+    if (!checkSpriteFile(sprites->path, sprites->layout, check, reason)) {
+      ++problems;
+      context.print(sprites->path + ": " + reason);
+    }
+  }
   if (!read.opened) {
     problem(read.reason);
   } else if (sprites) {
@@ -381,7 +393,7 @@ int runDat(TCliContext& context) {
   return runAction(context, "dat",
                    {{"info", runDatInfo, {"json"}},
                     {"dump", runDatDump, {"json", "category", "ids"}},
-                    {"verify", runDatVerify, {}}});
+                    {"verify", runDatVerify, {"pair"}}});
 }
 
 }  // namespace tess::cli

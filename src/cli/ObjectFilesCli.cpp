@@ -1,6 +1,9 @@
 #include "cli/ObjectFilesCli.h"
 
+#include <filesystem>
 #include <vector>
+
+#include "core/objectPair.h"
 
 #include "platform/platform.h"
 
@@ -21,6 +24,7 @@ bool clientVersion(TCliContext& context, std::optional<TVersionInfo>& version) {
 bool readSpriteFileHead(TCliContext& context, const std::string& path, TSpriteFileHead& head) {
   head = {};
   head.path = path;
+  if (!settledPair(context, path)) return false;
   TReadAs readAs;
   if (!readableAs(context, path, readAs)) return false;
   std::uint8_t bytes[8] = {};
@@ -59,6 +63,7 @@ bool readSpriteFileHead(TCliContext& context, const std::string& path, TSpriteFi
     return false;
   }
   head.count = static_cast<std::uint32_t>(count);
+  head.layout = readAs.layout;
   // As openSpriteFile names it: the version read as when the signature is its own, else the
   // catalog entry with the signature.
   if (readAs.version && readAs.version->spriteSignature == signature) {
@@ -69,10 +74,57 @@ bool readSpriteFileHead(TCliContext& context, const std::string& path, TSpriteFi
   return true;
 }
 
+bool openPairToWrite(TCliContext& context, const TPairPaths& in, const TPairPaths& out,
+                     TPairInput& input, bool inPlace) {
+  std::vector<std::pair<std::string, std::string>> apart = {{in.sprites, out.objects},
+                                                            {in.objects, out.sprites}};
+  if (!inPlace) {
+    apart.insert(apart.end(), {{in.sprites, out.sprites}, {in.objects, out.objects}});
+  }
+  for (const auto& [from, to] : apart) {
+    if (sameFile(from, to)) {
+      context.error(to, "is an input file; a pair is never written over its input");
+      return false;
+    }
+  }
+  // Neither output may exist yet, so their names are compared too.
+  std::error_code error;
+  const auto full = [&](const std::string& path) {
+    return std::filesystem::weakly_canonical(platform::pathFromUtf8(path), error);
+  };
+  if (sameFile(out.sprites, out.objects) || full(out.sprites) == full(out.objects)) {
+    context.error(out.objects, "is the sprite file's output too");
+    return false;
+  }
+  std::string reason;
+  for (const std::string& output : {out.sprites, out.objects}) {
+    if (!mayWrite(output, context.arguments().has("force"), reason)) {
+      context.error(output, reason);
+      return false;
+    }
+  }
+  if (!openSpriteFile(context, in.sprites, input.sprites)) return false;
+  if (!readObjectFile(context, in.objects, input.sprites.version, input.objects)) return false;
+  if (!input.objects.opened) {
+    context.error(in.objects, input.objects.reason);
+    return false;
+  }
+  const std::vector<std::string> problems =
+      pairProblems(input.objects.opening.file,
+                   static_cast<std::uint32_t>(input.sprites.file->Sprites.size()), 5);
+  if (!problems.empty()) {
+    for (const std::string& problem : problems) context.error(in.objects, problem);
+    context.error(in.objects, "is out of step with " + in.sprites + "; nothing was written");
+    return false;
+  }
+  return true;
+}
+
 bool readObjectFile(TCliContext& context, const std::string& path,
                     const std::optional<TVersionInfo>& chosen, TObjectFileRead& read) {
   read = {};
   read.path = path;
+  if (!settledPair(context, path)) return false;
   if (const std::string reason = unreadableReason(path); !reason.empty()) {
     context.error(path, reason);
     return false;

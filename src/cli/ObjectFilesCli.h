@@ -22,6 +22,7 @@ namespace tess::cli {
 // version it is read as (as openSpriteFile finds it), without reading its records.
 struct TSpriteFileHead {
   std::string path;
+  TSprLayout layout;  // as it was read
   std::uint32_t count = 0;
   std::optional<TVersionInfo> version;
 };
@@ -51,6 +52,22 @@ struct TObjectFileRead {
 // The layout as JSON: {"name", "family", "extended", "frameDurations", "frameGroups"}.
 [[nodiscard]] nlohmann::ordered_json layoutJson(const objects::TObjectLayout& layout,
                                                 const std::string& name);
+
+// A sprite file and its object file read to be written again as another pair.
+struct TPairPaths {
+  std::string sprites;
+  std::string objects;
+};
+struct TPairInput {
+  TOpenedFile sprites;
+  TObjectFileRead objects;
+};
+// Refuses (after reporting it) outputs that are an input or each other, or that exist without
+// --force; then reads both inputs and refuses a pair out of step (objects naming sprites the
+// sprite file lacks), since what is written from it would be out of step too.
+// `inPlace`: the outputs are the inputs themselves, which --force allows.
+[[nodiscard]] bool openPairToWrite(TCliContext& context, const TPairPaths& in,
+                                   const TPairPaths& out, TPairInput& input, bool inPlace = false);
 
 // Latin-1 text (a market name) in UTF-8, as JSON holds it.
 [[nodiscard]] std::string latin1ToUtf8(const std::string& text);

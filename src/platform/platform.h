@@ -107,6 +107,16 @@ void replaceFile(const std::string& path, const std::function<void(ReplacementWr
 // touched, nor is any other file. Best effort: never throws.
 void removeStaleTemporaries(const std::string& path) noexcept;
 
+// The file that saving to `path` replaces in the end: `path` itself, or where its symbolic links
+// lead. A file staged to take its place later (moveFileOver) belongs beside this one, so that the
+// move is one rename within a folder.
+[[nodiscard]] std::string replacedFile(const std::string& path);
+
+// Puts the whole file `from` in the place of `to`, in the same folder, in one rename that the
+// file system does whole or not at all: `to` is at every moment the old file or the new one.
+// `durable` flushes the folder to the disk afterwards. Failures throw FileError naming `to`.
+void moveFileOver(const std::string& from, const std::string& to, bool durable);
+
 // A file that only grows, for a log of work that must outlive a crash. Failures throw FileError.
 class DurableAppendFile {
  public:

@@ -229,6 +229,15 @@ bool TSpriteFile::readFile(const std::string& SPRFileName, TSprLayout layout) {
 
 bool TSpriteFile::save(const std::string& SPRFileName, std::int32_t Signature, TSprLayout layout,
                        TSprSavedAlpha alpha) {
+  return saveThrough(
+      [&](const std::function<void(TFileSink&)>& produce) {
+        writeFileAtomically(SPRFileName, produce);
+      },
+      Signature, layout, alpha);
+}
+
+bool TSpriteFile::saveThrough(const TFileWriter& writeFile, std::int32_t Signature,
+                              TSprLayout layout, TSprSavedAlpha alpha) {
   FError.clear();
   if (Sprites.empty()) return failSave("there are no sprites to save");
   const std::size_t count = Sprites.size();
@@ -244,7 +253,7 @@ bool TSpriteFile::save(const std::string& SPRFileName, std::int32_t Signature, T
   try {
     // Records go to the file as they are written, so a save holds no copy of the file: untouched
     // records are copied from the loaded bytes, the others encoded one at a time.
-    writeFileAtomically(SPRFileName, [&](TFileSink& sink) {
+    writeFile([&](TFileSink& sink) {
       TSprStreamWriter writer(sink, Signature, layout, count, alpha, codecPath);
       const TListState started = listState();
       const auto changed = [&] {

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "fileio/AtomicFile.h"
 #include "sprite/TMethodEvent.h"
 #include "sprite/TSprLayout.h"
 #include "sprite/TSprite.h"
@@ -71,6 +73,11 @@ class TSpriteFile {
   // every other pixel is stored opaque; with alpha, as `alpha` says.
   [[nodiscard]] bool save(const std::string& SPRFileName, std::int32_t Signature, TSprLayout layout,
                           TSprSavedAlpha alpha = TSprSavedAlpha::AsItIs);
+  // save, with the file's bytes handed to `writeFile`, which writes them where and how it will
+  // (with another file, as a pair); an exception from it fails the save as any other failure.
+  using TFileWriter = std::function<void(const std::function<void(TFileSink&)>& produce)>;
+  [[nodiscard]] bool saveThrough(const TFileWriter& writeFile, std::int32_t Signature,
+                                 TSprLayout layout, TSprSavedAlpha alpha = TSprSavedAlpha::AsItIs);
   [[nodiscard]] bool save(const std::string& SPRFileName, std::int32_t Signature, bool sprite32) {
     return save(SPRFileName, Signature, TSprLayout{sprite32, false});
   }

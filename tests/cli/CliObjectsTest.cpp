@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "fileio/FilePair.h"
 #include "support/CliRunner.h"
 #include "support/TempDir.h"
 
@@ -15,12 +17,16 @@ namespace tess::testing {
 namespace {
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 constexpr const char* kConfig =
     "[7.60-7.72]\nSPRSignature=439852BE\nsprite32=0\nDATSignature=439D5A33\n"
     "DATFamily=7.55-7.72\n"
     "[10.98]\nSPRSignature=57BBD603\nsprite32=1\nDATSignature=42A3\nDATFamily=10.00-10.98\n"
-    "DATExtended=1\nDATFrameDurations=1\nDATFrameGroups=1\n";
+    "DATExtended=1\nDATFrameDurations=1\nDATFrameGroups=1\n"
+    "[9.60]\nSPRSignature=4E12DAFF\nsprite32=1\nDATSignature=4E12DB27\nDATFamily=8.60-9.86\n"
+    "DATExtended=1\n"
+    "[no-objects]\nSPRSignature=11111111\nsprite32=1\n";
 
 const std::string k772 = std::string(TESS_TESTDATA_DIR) + "/dat/772-Tibia.dat";
 const std::string k1098 = std::string(TESS_TESTDATA_DIR) + "/dat/1098-Tibia.dat";
@@ -391,6 +397,215 @@ TEST_F(CliObjectsTest, UsageRefusals) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err,
             "tessaline-cli: usage takes FILE.spr and FILE.dat (see tessaline-cli --help)\n");
+}
+
+// ----- convert --dat
+
+TEST_F(CliObjectsTest, ConvertWritesThePairForTheTargetAndReportsWhatWent) {
+  const std::string spr = makeSpr("Tibia.spr", 0x57BBD603, 337027, true);
+  const CliResult result = run({"convert", spr, dir.file("out.spr"), "--to", "9.60", "--dat", k1098,
+                                dir.file("out.dat"), "--json"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const json answer = json::parse(result.out);
+  EXPECT_EQ(answer["version"], "9.60");
+  EXPECT_EQ(answer["sprites"]["count"], 337027);
+  EXPECT_EQ(answer["objects"]["count"], 24758);
+  // What 8.60-9.86 lacks of 10.98, counted per property; outfits keep their moving group.
+  EXPECT_EQ(answer["dropped"]["properties"], json({{"defaultAction", 360},
+                                                   {"noMovementAnimation", 2},
+                                                   {"topEffect", 2},
+                                                   {"unwrappable", 2},
+                                                   {"wrappable", 228}}));
+  EXPECT_EQ(answer["dropped"]["idleGroups"], 858);
+  EXPECT_EQ(answer["dropped"]["frameDurations"], 2850);
+  // What was written is a sound pair of that version.
+  const CliResult verify =
+      run({"dat", "verify", dir.file("out.dat"), dir.file("out.spr"), "--client", "9.60"});
+  EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+  const CliResult info = run({"dat", "info", dir.file("out.dat"), "--json"});
+  EXPECT_EQ(json::parse(info.out)["version"], "9.60") << info.out;
+
+  // Without --json the same report comes as notes, and an older family's file goes the other way.
+  const std::string old = makeSpr("old.spr", 0x439852BE, 37832, false);
+  const CliResult up =
+      run({"convert", old, dir.file("up.spr"), "--to", "10.98", "--dat", k772, dir.file("up.dat")});
+  ASSERT_EQ(up.status, 0) << up.err;
+  EXPECT_EQ(up.out, dir.file("up.spr") + ": 37832 sprites written as 10.98\n" + dir.file("up.dat") +
+                        ": 9218 objects written as 10.98 with extended IDs, frame durations and "
+                        "frame groups\n");
+  EXPECT_NE(up.err.find("note: property floorChange dropped from 43 objects"), std::string::npos)
+      << up.err;
+  EXPECT_NE(up.err.find("note: 490 outfits made one moving group"), std::string::npos) << up.err;
+  EXPECT_NE(up.err.find("without durations given 100 ms a frame"), std::string::npos) << up.err;
+}
+
+TEST_F(CliObjectsTest, ConvertRefusesAPairItCannotWriteAndWritesNothing) {
+  const std::string big = makeSpr("big.spr", 0x57BBD603, 337027, true);
+  const std::string few = makeSpr("few.spr", 0x57BBD603, 1000, true);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string said;
+  } cases[] = {
+      // 337,027 sprites do not fit a 16-bit count.
+      {{"convert", big, "o.spr", "--to", "7.60-7.72", "--dat", k1098, "o.dat"},
+       "counts them in 16 bits"},
+      // A version whose object layout the catalog does not give.
+      {{"convert", big, "o.spr", "--to", "no-objects", "--dat", k1098, "o.dat"},
+       "gives no object file layout"},
+      // Objects naming sprites the sprite file lacks.
+      {{"convert", few, "o.spr", "--to", "9.60", "--dat", k1098, "o.dat"},
+       "is out of step with " + few + "; nothing was written"},
+      {{"convert", big, "o.spr", "--to", "9.60", "--dat", k1098, "o.spr"},
+       "is the sprite file's output too"},
+      {{"convert", big, "o.spr", "--to", "9.60", "--dat", k1098}, "convert takes"},
+  };
+  for (const auto& c : cases) {
+    const CliResult result = run(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.said;
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(dir.file("o.spr"))) << c.said;
+    EXPECT_FALSE(fs::exists(dir.file("o.dat"))) << c.said;
+  }
+}
+
+// ----- compact
+
+TEST_F(CliObjectsTest, CompactKeepsTheDrawnSpritesRenumberedAndTheCopyVerifies) {
+  const std::string spr = makeSpr("Tibia.spr", 0x57BBD603, 337027, true);
+  const CliResult result =
+      run({"compact", spr, k1098, dir.file("c.spr"), dir.file("c.dat"), "--dedupe", "--json"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const json answer = json::parse(result.out);
+  EXPECT_EQ(answer["sprites"]["before"], 337027);
+  EXPECT_EQ(answer["sprites"]["after"], 173985);
+  EXPECT_EQ(answer["removed"]["unused"], 163042);
+  // Empty sprites are never taken for copies of each other.
+  EXPECT_EQ(answer["removed"]["duplicates"], 0);
+  EXPECT_EQ(answer["objects"]["count"], 24758);
+  EXPECT_GT(answer["bytesSaved"].get<std::int64_t>(), 163042 * 4 - 1);
+  // Every sprite of the copy is drawn, and nothing is drawn that is not there.
+  const CliResult usage =
+      run({"usage", dir.file("c.spr"), dir.file("c.dat"), "--unused", "--json"});
+  ASSERT_EQ(usage.status, 0) << usage.err;
+  EXPECT_EQ(json::parse(usage.out)["unusedCount"], 0);
+  EXPECT_EQ(run({"dat", "verify", dir.file("c.dat"), dir.file("c.spr"), "--pair"}).status, 0);
+  // A table entry that leads out of the file is what --pair finds beyond the IDs.
+  std::vector<unsigned char> broken = readBytes(dir.file("c.spr"));
+  broken[8 + 4 * 5] = 0xFF;
+  broken[8 + 4 * 5 + 3] = 0x7F;
+  writeBytes(dir.file("broken.spr"), broken);
+  const CliResult plain = run({"dat", "verify", dir.file("c.dat"), dir.file("broken.spr")});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  const CliResult verified =
+      run({"dat", "verify", dir.file("c.dat"), dir.file("broken.spr"), "--pair"});
+  EXPECT_EQ(verified.status, 1);
+  EXPECT_NE(verified.out.find("sprite 6 starts at offset"), std::string::npos) << verified.out;
+  EXPECT_EQ(run({"dat", "verify", dir.file("c.dat"), "--pair"}).status, 2);
+
+  // A second compaction finds nothing more to remove.
+  const CliResult again =
+      run({"compact", dir.file("c.spr"), dir.file("c.dat"), dir.file("d.spr"), dir.file("d.dat")});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, dir.file("d.spr") +
+                           ": 173985 sprites of 173985; 0 sprites removed (0 drawn by no object), "
+                           "0 bytes saved\n" +
+                           dir.file("d.dat") + ": 24758 objects renumbered\n");
+  EXPECT_EQ(readBytes(dir.file("d.dat")), readBytes(dir.file("c.dat")));
+}
+
+TEST_F(CliObjectsTest, CompactRefusesAPairOutOfStepOrBadOperands) {
+  const std::string few = makeSpr("few.spr", 0x57BBD603, 1000, true);
+  const CliResult outOfStep = run({"compact", few, k1098, "c.spr", "c.dat"});
+  EXPECT_EQ(outOfStep.status, 2);
+  EXPECT_NE(outOfStep.err.find("is out of step with " + few), std::string::npos) << outOfStep.err;
+  EXPECT_EQ(run({"compact", few, k1098, "c.spr"}).status, 2);
+  EXPECT_EQ(run({"compact", few, k1098, few, "c.dat"}).status, 2);
+  EXPECT_FALSE(fs::exists(dir.file("c.spr")));
+  EXPECT_FALSE(fs::exists(dir.file("c.dat")));
+}
+
+// ----- objects import and export
+
+TEST_F(CliObjectsTest, ExportedObjectsImportBackIntoAPairReusingItsSprites) {
+  const std::string spr = makeSpr("Tibia.spr", 0x57BBD603, 337027, true);
+  const CliResult exported =
+      run({"objects", "export", spr, k1098, dir.file("ex.spr"), dir.file("ex.dat"), "--to", "9.60",
+           "--items", "2000-2099", "--outfits", "128-130", "--json"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const json answer = json::parse(exported.out);
+  EXPECT_EQ(answer["objects"], 103);
+  EXPECT_EQ(answer["spritesReused"], 0);
+  EXPECT_EQ(run({"dat", "verify", dir.file("ex.dat"), dir.file("ex.spr"), "--pair"}).status, 0);
+  const CliResult info = run({"dat", "info", dir.file("ex.dat"), "--json"});
+  const json made = json::parse(info.out);
+  EXPECT_EQ(made["version"], "9.60");
+  EXPECT_EQ(made["items"], 100);
+  EXPECT_EQ(made["outfits"], 3);
+
+  // Into a copy of the source pair: every sprite is there already (all empty, as they were).
+  const std::string dat = dir.file("Tibia.dat");
+  writeBytes(dat, readBytes(k1098));
+  const CliResult refused = run(
+      {"objects", "import", spr, dat, dir.file("ex.spr"), dir.file("ex.dat"), "--items", "100-"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("only with --force"), std::string::npos) << refused.err;
+  const CliResult imported =
+      run({"objects", "import", spr, dat, dir.file("ex.spr"), dir.file("ex.dat"), "--items", "100-",
+           "--outfits", "1-", "--force"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, dat + ": 103 objects imported; 0 sprites added to " + spr +
+                              ", 1 found there already\n");
+  const json after = json::parse(run({"dat", "info", dat, "--json"}).out);
+  EXPECT_EQ(after["items"], 23626 + 100);
+  EXPECT_EQ(after["outfits"], 903 + 3);
+  EXPECT_EQ(run({"dat", "verify", dat, spr, "--pair"}).status, 0);
+}
+
+TEST_F(CliObjectsTest, ObjectsRefusesChoicesTheSourceLacks) {
+  const std::string spr = makeSpr("Tibia.spr", 0x57BBD603, 337027, true);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string said;
+  } cases[] = {
+      {{"objects", "export", spr, k1098, "o.spr", "o.dat", "--to", "9.60", "--items", "50"},
+       "item 50 does not exist"},
+      {{"objects", "export", spr, k1098, "o.spr", "o.dat", "--to", "9.60", "--outfits", "904"},
+       "has no outfit 904"},
+      {{"objects", "export", spr, k1098, "o.spr", "o.dat", "--to", "9.60"}, "name the objects"},
+      {{"objects", "export", spr, k1098, "o.spr", "o.dat", "--items", "100"}, "--to VERSION"},
+  };
+  for (const auto& c : cases) {
+    const CliResult result = run(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.said;
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(dir.file("o.spr")));
+  }
+}
+
+TEST_F(CliObjectsTest, AnInterruptedPairWriteIsFinishedWhenTheToolOpensIt) {
+  const std::string spr = makeSpr("Tibia.spr", 0x57BBD603, 337027, true);
+  const std::string dat = dir.file("Tibia.dat");
+  writeBytes(dat, {1, 2, 3});
+  const std::vector<unsigned char> real = readBytes(k1098);
+  // A write that stopped once the record was on the disk and the sprite file was replaced.
+  struct Stop {};
+  const auto same = [](const std::string& path) {
+    return [bytes = readBytes(path)](TFileSink& sink) { sink.write(bytes.data(), bytes.size()); };
+  };
+  EXPECT_THROW(
+      writeFilePair({spr, same(spr)},
+                    {dat, [&](TFileSink& sink) { sink.write(real.data(), real.size()); }}, false,
+                    [](TPairStep step) {
+                      if (step == TPairStep::FirstMoved) throw Stop{};
+                    }),
+      Stop);
+  EXPECT_EQ(readBytes(dat), (std::vector<unsigned char>{1, 2, 3}));
+  const CliResult result = run({"dat", "verify", dat, spr});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("An interrupted save of Tibia.spr and Tibia.dat was finished."),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(readBytes(dat), real);
 }
 
 }  // namespace

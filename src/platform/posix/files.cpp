@@ -360,6 +360,13 @@ void posix::replaceFile(const std::string& path,
   if (durable) syncFolder(folder);
 }
 
+std::string replacedFile(const std::string& path) { return resolveTarget(path); }
+
+void moveFileOver(const std::string& from, const std::string& to, bool durable) {
+  if (::rename(from.c_str(), to.c_str()) != 0) fail("Cannot replace", to, errno);
+  if (durable) syncFolder(folderOf(to));
+}
+
 void removeStaleTemporaries(const std::string& path) noexcept {
   try {
     const std::string target = resolveTarget(path);

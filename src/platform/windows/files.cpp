@@ -180,6 +180,12 @@ void moveIntoPlace(const std::string& temporary, const std::string& path, bool d
 
 }  // namespace
 
+std::string replacedFile(const std::string& path) { return path; }
+
+void moveFileOver(const std::string& from, const std::string& to, bool durable) {
+  moveIntoPlace(from, to, durable);
+}
+
 void replaceFile(const std::string& path, const std::function<void(ReplacementWriter&)>& produce,
                  bool durable, bool sweep) {
   if (path.empty()) throw std::runtime_error("Cannot write a file without a name");

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "objects/objectFile.h"
+#include "sprite/TSpriteFile.h"
+
+namespace tess {
+
+// Which sprites a compacted pair keeps, and where each old sprite went.
+struct TCompactPlan {
+  // Old sprite ID -> new ID (index 0 unused; 0 for a sprite that goes). With dedupe, a sprite
+  // whose pixels equal a kept sprite's of lower ID maps to that one's new ID.
+  std::vector<std::uint32_t> newId;
+  // The kept old IDs, ascending: new ID k is kept[k - 1].
+  std::vector<std::uint32_t> kept;
+  std::size_t unused = 0;      // sprites no object draws
+  std::size_t duplicates = 0;  // drawn, but equal to a kept sprite of lower ID
+};
+
+// The plan for `sprites` beside `objects`: every sprite an object draws stays, in its old order,
+// numbered densely; with `dedupe`, of sprites with equal pixels only the lowest drawn ID stays.
+// Object sprite IDs beyond the sprite file are left to the caller to refuse (pairProblems).
+[[nodiscard]] TCompactPlan planCompaction(const TSpriteFile& sprites,
+                                          const objects::TObjectFile& objects, bool dedupe);
+
+// The objects with every sprite ID moved as `plan` says (0 stays 0). False with the reason when
+// an object does not decode or encode.
+[[nodiscard]] bool renumberObjects(const objects::TObjectFile& objects, const TCompactPlan& plan,
+                                   objects::TObjectFile& out, std::string& reason);
+
+// Leaves in `sprites` only the kept ones, in order, with their new IDs. Untouched records stay
+// untouched, so a save copies them.
+void keepPlanned(TSpriteFile& sprites, const TCompactPlan& plan);
+
+}  // namespace tess

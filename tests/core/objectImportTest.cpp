@@ -1,0 +1,197 @@
+// Objects brought from another pair: new IDs after the last of each category, their sprites
+// appended or found among the target's by their pixels, properties carried by name, and every
+// imported object drawing what it drew in its own pair.
+
+#include "core/objectImport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "objects/ObjectFixtures.h"
+#include "objects/objectPicture.h"
+#include "support/FakeHost.h"
+
+namespace tess {
+namespace {
+
+using objects::TBlockShape;
+using objects::TObjectCategory;
+using objects::TProperty;
+using testing::FakeHost;
+
+const objects::TObjectLayout k1098{objects::TObjectFamily::V1000, true, true, true};
+const objects::TObjectLayout k860{objects::TObjectFamily::V860, false, false, false};
+
+// A sprite whose pixels are `look`'s own; 0 leaves it empty.
+std::unique_ptr<TSprite> spriteLooking(int id, int look) {
+  auto sprite = std::make_unique<TSprite>();
+  sprite->setID(id);
+  if (look == 0) return sprite;
+  auto image = std::make_shared<TBitmap32>();
+  image->SetSizeAndFill(32, 32, clTransparentWhite32);
+  for (int p = look % 7; p < 32 * 32; p += look + 2)
+    image->FBits()[p] = 0xFF000000u | static_cast<TColor32>(look * 2654435761u);
+  sprite->isDUmmy = false;
+  sprite->setImage(std::move(image));
+  return sprite;
+}
+
+void fill(TSpriteFile& file, const std::vector<int>& looks) {
+  for (const int look : looks)
+    file.Sprites.push_back(spriteLooking(static_cast<int>(file.Sprites.size()) + 1, look));
+}
+
+// Every picture of `object`, drawn from `sprites`.
+std::vector<std::vector<TColor32>> picturesOf(const objects::TObject& object,
+                                              const TSpriteFile& sprites) {
+  std::vector<std::shared_ptr<const TBitmap32>> held;
+  const objects::TSpriteImage image = [&](std::uint32_t id) -> const TBitmap32* {
+    const TSprite* sprite = sprites.GetSpriteByID(static_cast<std::int32_t>(id));
+    if (sprite == nullptr || sprite->isDUmmy) return nullptr;
+    held.push_back(sprite->image());
+    return held.back().get();
+  };
+  std::vector<std::vector<TColor32>> pictures;
+  for (const objects::TFrameGroup& group : object.groups) {
+    const TBlockShape& shape = group.block.shape;
+    for (int f = 0; f < shape.frames; ++f)
+      for (int x = 0; x < shape.patternX; ++x)
+        for (int layer = 0; layer < shape.layers; ++layer) {
+          TBitmap32 picture;
+          EXPECT_TRUE(composeBlock(group.block,
+                                   {static_cast<std::uint8_t>(f), static_cast<std::uint8_t>(x), 0,
+                                    0, static_cast<std::uint8_t>(layer)},
+                                   image, picture));
+          pictures.emplace_back(picture.FBits(), picture.FBits() + picture.pixelCount());
+        }
+  }
+  return pictures;
+}
+
+class ObjectImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    using testing::object;
+    using testing::with;
+    // The source (10.98): item 100 on sprites 1-4 (2x2), item 101 on 5-6 with frames, outfit 1
+    // on 7-8 idle and 9-14 moving, effect 1 on 15. Sprite 3 looks like the target's sprite 2.
+    fill(fromSprites, {11, 12, 22, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26});
+    std::vector<objects::TObject> source = {
+        object(k1098, TObjectCategory::Item, 100,
+               {with(TProperty::Ground, 120), testing::flag(TProperty::Wrappable)},
+               TBlockShape{.width = 2, .height = 2}, 1),
+        object(k1098, TObjectCategory::Item, 101, {}, TBlockShape{.frames = 2}, 5),
+        object(k1098, TObjectCategory::Outfit, 1, {}, TBlockShape{.patternX = 2}, 7),
+        object(k1098, TObjectCategory::Effect, 1, {}, TBlockShape{}, 15),
+    };
+    source[2].groups[1].block.sprites = {9, 10, 11, 12, 13, 14};
+    std::string reason;
+    ASSERT_TRUE(objects::TObjectFile::build(1, k1098, source, from, reason)) << reason;
+    // The target (10.98 too): items 100-101 and an outfit, on sprites 1-3.
+    fill(targetSprites, {1, 22, 3});
+    ASSERT_TRUE(objects::TObjectFile::build(
+        2, k1098,
+        {object(k1098, TObjectCategory::Item, 100, {}, TBlockShape{}, 1),
+         object(k1098, TObjectCategory::Item, 101, {}, TBlockShape{}, 2),
+         object(k1098, TObjectCategory::Outfit, 1, {}, TBlockShape{}, 3)},
+        target, reason))
+        << reason;
+  }
+
+  FakeHost host;
+  TSpriteFile fromSprites{host};
+  TSpriteFile targetSprites{host};
+  objects::TObjectFile from;
+  objects::TObjectFile target;
+};
+
+TEST_F(ObjectImportTest, ChosenObjectsComeAfterTheLastOfTheirKindAndDrawTheSame) {
+  TObjectChoice chosen;
+  chosen[0] = {100, 101};
+  chosen[1] = {1};
+  TObjectImport plan;
+  std::string reason;
+  ASSERT_TRUE(planObjectImport(targetSprites, target, fromSprites, from, chosen, plan, reason))
+      << reason;
+  ASSERT_EQ(plan.objects.size(), 3u);
+  EXPECT_EQ(plan.objects[0].id, 102u);
+  EXPECT_EQ(plan.objects[1].id, 103u);
+  EXPECT_EQ(plan.objects[2].id, 2u);
+  // Sprite 3 is the target's sprite 2; the other 13 drawn are appended.
+  EXPECT_EQ(plan.reused, 1u);
+  EXPECT_EQ(plan.appended.size(), 13u);
+
+  objects::TObjectFile merged;
+  ASSERT_TRUE(withImportedObjects(target, plan, merged, reason)) << reason;
+  EXPECT_EQ(merged.header().highestItemId, 103);
+  EXPECT_EQ(merged.header().outfits, 2);
+  EXPECT_EQ(merged.header().effects, 0);
+  for (auto& sprite : importedSprites(fromSprites, plan, 4)) {
+    targetSprites.Sprites.push_back(std::move(sprite));
+  }
+  ASSERT_EQ(targetSprites.Sprites.size(), 16u);
+
+  // The untouched objects keep their bytes; the new ones draw what they drew.
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(std::ranges::equal(merged.bytesOf(i), target.bytesOf(i)));
+  }
+  const struct {
+    TObjectCategory category;
+    std::uint32_t was;
+    std::uint32_t is;
+  } moved[] = {{TObjectCategory::Item, 100, 102},
+               {TObjectCategory::Item, 101, 103},
+               {TObjectCategory::Outfit, 1, 2}};
+  for (const auto& m : moved) {
+    objects::TObject before;
+    objects::TObject after;
+    ASSERT_TRUE(from.decode(*from.indexOf(m.category, m.was), before, reason));
+    ASSERT_TRUE(merged.decode(*merged.indexOf(m.category, m.is), after, reason));
+    EXPECT_EQ(picturesOf(after, targetSprites), picturesOf(before, fromSprites)) << m.is;
+    EXPECT_EQ(after.properties, before.properties);
+  }
+}
+
+TEST_F(ObjectImportTest, IntoAnEmptyPairOfAnotherVersionAsAnExportDoes) {
+  // An export: the chosen objects with just their sprites, as a new 8.60 pair.
+  TSpriteFile none(host);
+  objects::TObjectFile empty;
+  std::string reason;
+  ASSERT_TRUE(objects::TObjectFile::build(3, k860, {}, empty, reason)) << reason;
+  TObjectChoice chosen;
+  chosen[0] = {100};
+  chosen[2] = {1};
+  TObjectImport plan;
+  ASSERT_TRUE(planObjectImport(none, empty, fromSprites, from, chosen, plan, reason)) << reason;
+  EXPECT_EQ(plan.reused, 0u);
+  EXPECT_EQ(plan.appended, (std::vector<std::uint32_t>{1, 2, 3, 4, 15}));
+  // 8.60-9.86 has no wrappable.
+  EXPECT_EQ(plan.report.droppedProperties, (std::map<std::string, std::size_t>{{"wrappable", 1}}));
+  objects::TObjectFile made;
+  ASSERT_TRUE(withImportedObjects(empty, plan, made, reason)) << reason;
+  for (auto& sprite : importedSprites(fromSprites, plan, 1))
+    none.Sprites.push_back(std::move(sprite));
+  objects::TObject before;
+  objects::TObject after;
+  ASSERT_TRUE(from.decode(0, before, reason));
+  ASSERT_TRUE(made.decode(0, after, reason));
+  EXPECT_EQ(after.id, 100u);
+  EXPECT_EQ(picturesOf(after, none), picturesOf(before, fromSprites));
+}
+
+TEST_F(ObjectImportTest, AChoiceTheSourceLacksIsRefused) {
+  TObjectChoice chosen;
+  chosen[1] = {5};
+  TObjectImport plan;
+  std::string reason;
+  EXPECT_FALSE(planObjectImport(targetSprites, target, fromSprites, from, chosen, plan, reason));
+  EXPECT_EQ(reason, "the source has no outfit 5");
+}
+
+}  // namespace
+}  // namespace tess
