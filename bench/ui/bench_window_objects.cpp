@@ -43,7 +43,7 @@ namespace {
 
 constexpr std::uint32_t kSprites = 337000;
 constexpr std::int32_t kSprSignature = 0x57BBD603;
-constexpr int kRounds = 4;
+constexpr int kRounds = 6;
 
 using tess::bench::BenchHost;
 using tess::bench::Stopwatch;

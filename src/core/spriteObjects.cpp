@@ -33,13 +33,19 @@ std::string contentsText(const objects::TObjectHeader& header) {
 std::string objectFileBeside(const std::string& spritePath) {
   if (spritePath.empty()) return {};
   const std::filesystem::path sprites = platform::pathFromUtf8(spritePath);
+  std::string extension = platform::utf8FromPath(sprites.extension());
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  // An object file never goes with itself, however its name is written.
+  if (extension == ".dat") return {};
   // Systems that tell upper from lower case in names see a client's "TIBIA.DAT" only when asked
   // for it by that name; where they do not, the first name finds it whatever its case.
-  for (const char* extension : {".dat", ".DAT", ".Dat"}) {
+  for (const char* objectExtension : {".dat", ".DAT", ".Dat"}) {
     std::filesystem::path candidate = sprites;
-    candidate.replace_extension(extension);
+    candidate.replace_extension(objectExtension);
     std::error_code error;
-    if (candidate != sprites && std::filesystem::is_regular_file(candidate, error)) {
+    if (std::filesystem::is_regular_file(candidate, error)) {
       return platform::utf8FromPath(candidate);
     }
   }

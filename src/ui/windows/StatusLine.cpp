@@ -21,7 +21,6 @@ TStatusLine::TStatusLine(QStatusBar& bar)
   bar.addWidget(FText, 1);
   FUsedBy->setTextFormat(Qt::RichText);
   FUsedBy->setObjectName(QStringLiteral("usedBy"));
-  FUsedBy->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   // A sprite that many objects draw makes a long line: it gives way to the window's width and
   // keeps the whole of it in its tooltip, instead of widening the window.
   FUsedBy->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -140,15 +140,9 @@ TfrmPreview::TfrmPreview(TfrmMain& main) : TChildWindow(main), FSpriteFile(main.
       previewPixelText(31, 31, 0x80FFFFFFu, 0xFFFFFFFFu) + QStringLiteral("  ")));
 
   lblUsedBy = new QLabel(this);
-  lblUsedBy->setTextFormat(Qt::RichText);
   lblUsedBy->setWordWrap(true);
-  lblUsedBy->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   lblUsedBy->hide();
-  connect(lblUsedBy, &QLabel::linkActivated, this, [this](const QString& link) {
-    int category = 0;
-    std::uint32_t id = 0;
-    if (readObjectLink(link, category, id)) emit mainWindow().objectRequested(category, id);
-  });
+  showObjectLinks(*lblUsedBy, main);
 
   auto* controls = new QHBoxLayout;
   controls->addWidget(zoomBox);

@@ -78,6 +78,16 @@ QString plainTextOf(const QString& richText) {
   return document.toPlainText();
 }
 
+void showObjectLinks(QLabel& label, TfrmMain& main) {
+  label.setTextFormat(Qt::RichText);
+  label.setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  QObject::connect(&label, &QLabel::linkActivated, &main, [&main](const QString& link) {
+    int category = 0;
+    std::uint32_t id = 0;
+    if (readObjectLink(link, category, id)) emit main.objectRequested(category, id);
+  });
+}
+
 TUsedByStatus::TUsedByStatus(TfrmMain& main) : QObject(&main), FMain(main) {
   const QItemSelectionModel* selection = main.SpriteListBox->selectionModel();
   connect(selection, &QItemSelectionModel::currentChanged, this, &TUsedByStatus::refresh);
@@ -87,12 +97,7 @@ TUsedByStatus::TUsedByStatus(TfrmMain& main) : QObject(&main), FMain(main) {
   connect(model, &QAbstractItemModel::rowsInserted, this, &TUsedByStatus::refresh);
   connect(model, &QAbstractItemModel::rowsRemoved, this, &TUsedByStatus::refresh);
   connect(&main, &TfrmMain::objectsChanged, this, &TUsedByStatus::refresh);
-  connect(&main.statusLine().usedByLabel(), &QLabel::linkActivated, this,
-          [this](const QString& link) {
-            int category = 0;
-            std::uint32_t id = 0;
-            if (readObjectLink(link, category, id)) emit FMain.objectRequested(category, id);
-          });
+  showObjectLinks(main.statusLine().usedByLabel(), main);
   refresh();
 }
 

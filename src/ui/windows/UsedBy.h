@@ -4,6 +4,8 @@
 #include <QString>
 #include <cstdint>
 
+class QLabel;
+
 namespace tess {
 
 class TEditorCore;
@@ -23,6 +25,8 @@ class TfrmMain;
 [[nodiscard]] bool readObjectLink(const QString& link, int& category, std::uint32_t& id);
 // What a rich text shows, as plain text.
 [[nodiscard]] QString plainTextOf(const QString& richText);
+// Makes `label` show such texts, its links asking `main` for their object.
+void showObjectLinks(QLabel& label, TfrmMain& main);
 
 // Keeps the status bar's "used by" on the list's current sprite: it follows the current row, the
 // rows' changes and the object file opening and closing, and its links ask for their object.
