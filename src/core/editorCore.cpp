@@ -109,6 +109,7 @@ bool TEditorCore::newFile(const TVersionInfo& version) {
   unsavedChanges = false;
   workBase = workBaseFor({}, *currentVersion);
   versionChanged();
+  fileReplaced();
   return true;
 }
 
@@ -125,6 +126,7 @@ bool TEditorCore::openFile(const std::string& fileName, const TVersionInfo& vers
   unsavedChanges = false;
   workBase = workBaseFor(name, *currentVersion);
   versionChanged();
+  fileReplaced();
   return true;
 }
 
@@ -149,6 +151,10 @@ bool TEditorCore::saveFile(const std::string& fileName, const TVersionInfo& vers
 
 void TEditorCore::versionChanged() const {
   if (onVersionChanged) onVersionChanged();
+}
+
+void TEditorCore::fileReplaced() const {
+  if (onFileReplaced) onFileReplaced();
 }
 
 std::string TEditorCore::title() const {

@@ -103,10 +103,15 @@ class TEditorCore {
   // Called once currentVersion names the version of another file (New, an open, a save), so
   // that what depends on its layout follows.
   std::function<void()> onVersionChanged;
+  // Called once another sprite file is in the window (New, an open), after currentFileName and
+  // currentVersion name it; not after a save, which keeps the file. `objects` still holds what
+  // was open beside the file before: it belongs to that file, and the listener decides.
+  std::function<void()> onFileReplaced;
 
  private:
   const TVersionInfo* catalogEntry(const TVersionInfo& version) const noexcept;
   void versionChanged() const;
+  void fileReplaced() const;
   const TVersionInfo* adoptVersion(const TVersionInfo& version);
 
   IEditorHost& FHost;

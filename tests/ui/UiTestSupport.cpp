@@ -113,6 +113,7 @@ QString writeConfigIni(const QString& dir, const std::vector<TestVersion>& versi
     out << "SPRSignature=" << QString::number(v.signature, 16).toUpper() << '\n';
     out << "sprite32=" << (v.sprite32 ? 1 : 0) << '\n';
     if (v.alpha) out << "alpha=1\n";
+    out << QString::fromStdString(v.moreKeys);
     out << '\n';
   }
   return path;

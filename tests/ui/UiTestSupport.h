@@ -137,6 +137,8 @@ struct TestVersion {
   std::uint32_t signature;
   bool sprite32;
   bool alpha = false;
+  // Further lines of the section as they stand ("DATFamily=10.00-10.98\n"), e.g. its object files.
+  std::string moreKeys = {};
 };
 
 // Two versions: "7.6" with 16-bit counts, then "10.98" with 32-bit counts.

@@ -34,6 +34,7 @@
 #include "ui/QtHost.h"
 #include "ui/commands/CommandContext.h"
 #include "ui/commands/EditHistory.h"
+#include "ui/commands/SelectRows.h"
 #include "ui/commands/SpriteCommands.h"
 #include "ui/views/SpriteListModel.h"
 #include "ui/windows/StatusLine.h"
@@ -265,24 +266,7 @@ void TBulkCommands::CopyImage1Click() {
 
 template <typename Predicate>
 int TBulkCommands::selectSprites(Predicate wanted) {
-  TSpriteListModel& model = FContext.model();
-  QItemSelection selection;
-  int count = 0;
-  int first = -1;
-  const int rows = model.rowCount();
-  for (int row = 0; row <= rows; ++row) {
-    const TSprite* const sprite = row < rows ? model.spriteAt(row) : nullptr;
-    const bool take = sprite && wanted(*sprite);
-    if (take) {
-      ++count;
-      if (first < 0) first = row;
-      continue;
-    }
-    if (first >= 0) selection.select(model.index(first), model.index(row - 1));
-    first = -1;
-  }
-  FContext.selection().select(selection, QItemSelectionModel::ClearAndSelect);
-  return count;
+  return selectRowsWhere(FContext.model(), FContext.selection(), wanted);
 }
 
 void TBulkCommands::SelectAll1Click() {

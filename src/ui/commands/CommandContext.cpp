@@ -38,4 +38,9 @@ void TCommandContext::showAssets(std::unique_ptr<assets::TAssetStore> store) con
 }
 TfrmAssets* TCommandContext::assetsWindow() const noexcept { return FMain.assetsDialog; }
 
+void TCommandContext::objectsChanged() const { emit FMain.objectsChanged(); }
+void TCommandContext::showObject(int category, std::uint32_t id) const {
+  emit FMain.objectRequested(category, id);
+}
+
 }  // namespace tess

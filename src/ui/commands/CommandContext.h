@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,12 @@ class TCommandContext {
   // it is open.
   void showAssets(std::unique_ptr<assets::TAssetStore> store) const;
   TfrmAssets* assetsWindow() const noexcept;
+
+  // Tells every window that the object file open beside the sprite file changed (opened,
+  // closed, another one), and asks for an object to be shown (`category` an
+  // objects::TObjectCategory).
+  void objectsChanged() const;
+  void showObject(int category, std::uint32_t id) const;
 
  private:
   TfrmMain& FMain;

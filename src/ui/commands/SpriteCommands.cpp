@@ -19,6 +19,7 @@
 #include "core/editorCore.h"
 #include "core/spriteEdits.h"
 #include "core/spriteImport.h"
+#include "core/spriteObjects.h"
 #include "image/PNG.h"
 #include "image/imageFile.h"
 #include "image/spriteSheet.h"
@@ -83,6 +84,21 @@ QItemSelection lastRows(const TSpriteListModel& model, std::size_t count) {
   const int first = last - static_cast<int>(count) + 1;
   if (count == 0 || first < 0) return {};
   return QItemSelection(model.index(first), model.index(last));
+}
+
+// The objects an edit of the sprites `ids` reaches, as a note, while an object file is open:
+// the edit changes what each of them shows.
+void noteObjectsReached(const TEditorCore& core, const std::vector<std::int32_t>& ids,
+                        std::vector<std::string>& notes) {
+  if (!core.objects) return;
+  std::vector<std::uint32_t> sprites;
+  sprites.reserve(ids.size());
+  for (const std::int32_t id : ids) {
+    if (id > 0) sprites.push_back(static_cast<std::uint32_t>(id));
+  }
+  if (std::string note = objectsReachedNote(*core.objects, sprites); !note.empty()) {
+    notes.push_back(std::move(note));
+  }
 }
 
 }  // namespace
@@ -313,8 +329,11 @@ void TSpriteCommands::Replace1Click() {
       return;
     }
     const std::size_t count = replaced.size();
+    std::vector<std::int32_t> ids;
+    for (const TReplaceImagesCommand::Swap& swap : replaced) ids.push_back(swap.first);
     FContext.history().push(std::make_unique<TReplaceImagesCommand>(
         core().document, std::move(replaced), TSelectionChange()));
+    noteObjectsReached(core(), ids, notes);
     FContext.statusLine().report("Replaced the images of " + counted(count, "sprite"), notes);
   };
   qsizetype next = 0;
@@ -377,6 +396,7 @@ void TSpriteCommands::Substituir1Click() {
   replaced.emplace_back(id, TSpriteImage{std::move(image), false});
   FContext.history().push(std::make_unique<TReplaceImagesCommand>(
       core().document, std::move(replaced), selectingRow(FContext.itemIndex())));
+  noteObjectsReached(core(), {id}, notes);
   FContext.statusLine().report("Replaced the image of sprite " + std::to_string(id), notes);
 }
 
@@ -539,6 +559,8 @@ void TSpriteCommands::clearStep(const std::vector<int>& rows, TSelectionChange s
   std::size_t cleared = 0;
   for (const TFlagChange& change : changes) cleared += change.isDUmmy ? 1 : 0;
   const std::size_t restored = changes.size() - cleared;
+  std::vector<std::int32_t> ids;
+  for (const TFlagChange& change : changes) ids.push_back(change.id);
   FContext.history().push(std::make_unique<TSetEmptyFlagsCommand>(
       core().document, std::move(changes), std::move(selection)));
   std::string summary;
@@ -546,7 +568,9 @@ void TSpriteCommands::clearStep(const std::vector<int>& rows, TSelectionChange s
   if (restored > 0) {
     summary += (summary.empty() ? "Restored " : ", restored ") + counted(restored, "sprite");
   }
-  if (!summary.empty()) FContext.statusLine().report(summary);
+  std::vector<std::string> notes;
+  noteObjectsReached(core(), ids, notes);
+  if (!summary.empty()) FContext.statusLine().report(summary, notes);
 }
 
 void TSpriteCommands::Clear1Click() {

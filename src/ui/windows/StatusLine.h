@@ -23,6 +23,9 @@ class TStatusLine {
 
   // Shows `summary`, then each of `notes`, replacing what the line showed.
   void report(const std::string& summary, const std::vector<std::string>& notes = {});
+  // Adds `notes` to what the line shows: what became of something the last command brought
+  // along, known only once it has reported.
+  void addNotes(const std::vector<std::string>& notes);
   // The lines of the last report, summary first; empty before the first.
   const QStringList& lines() const noexcept { return FLines; }
   // How many sprites are selected, at the right of the bar for as long as a file is open; none
@@ -30,10 +33,18 @@ class TStatusLine {
   void showSelected(std::optional<std::size_t> count);
   // What the bar shows there ("6 sprites selected"), empty while hidden.
   QString selectedShown() const;
+  // Which objects draw the current sprite, as rich text with a link for each object, beside
+  // the report for as long as an object file is open; empty hides it.
+  void showUsedBy(const QString& richText);
+  // What the bar shows there, as plain text; empty while hidden.
+  QString usedByShown() const;
+  // The label that shows it, whose links ask for their object.
+  QLabel& usedByLabel() const noexcept { return *FUsedBy; }
 
  private:
   QLabel* FText = nullptr;
   QLabel* FSelected = nullptr;
+  QLabel* FUsedBy = nullptr;
   QStringList FLines;
 };
 

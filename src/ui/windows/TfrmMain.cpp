@@ -44,6 +44,7 @@
 #include "ui/commands/BulkCommands.h"
 #include "ui/commands/CommandContext.h"
 #include "ui/commands/EditHistory.h"
+#include "ui/commands/ObjectCommands.h"
 #include "ui/commands/SpriteCommands.h"
 #include "ui/commands/WorkJournal.h"
 #include "ui/views/AssetsGridModel.h"
@@ -62,6 +63,7 @@
 #include "ui/windows/TfrmObjects.h"
 #include "ui/windows/TfrmPreview.h"
 #include "ui/windows/TfrmSpriteSheet.h"
+#include "ui/windows/UsedBy.h"
 #include "ui/windows/ViewPlacement.h"
 
 namespace tess {
@@ -192,6 +194,7 @@ TfrmMain::TfrmMain(TEditorCore& core, QtHost& host, IFileChooser& chooser, QWidg
   FCommands = std::make_unique<TSpriteCommands>(*FContext);
   FBulk = std::make_unique<TBulkCommands>(*FContext, *FCommands);
   FAssets = std::make_unique<TAssetCommands>(*FContext, *FCommands);
+  FObjects = std::make_unique<TObjectCommands>(*FContext, *FCommands);
   setAcceptDrops(true);
 
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -209,6 +212,7 @@ TfrmMain::TfrmMain(TEditorCore& core, QtHost& host, IFileChooser& chooser, QWidg
   buildClientArea();
   buildMenus();
   FStatusLine = std::make_unique<TStatusLine>(*statusBar());
+  new TUsedByStatus(*this);
   // The count of selected sprites follows every change of the selection; a reset of the rows
   // (a load, New) empties it without a word, and so does the removal of rows.
   connect(SpriteListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -435,6 +439,7 @@ void TfrmMain::buildMenus() {
   connect(SpriteListBox, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     PopupMenu1->popup(SpriteListBox->viewport()->mapToGlobal(pos));
   });
+  FObjects->addActions(*File1, SelectedItems1->menuAction(), *Edit1, *PopupMenu1);
 
   // Made last, so it is destroyed after the menu that uses it.
   auto* pictureStyle = new TMenuPictureStyle;

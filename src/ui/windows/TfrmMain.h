@@ -30,6 +30,7 @@ class QtHost;
 class TAssetCommands;
 class TfrmAssets;
 class TBulkCommands;
+class TObjectCommands;
 class TCommandContext;
 class TEditHistory;
 class TEditorCore;
@@ -67,6 +68,8 @@ class TfrmMain : public QMainWindow {
   TEditHistory& history() const noexcept { return *FHistory; }
   // What the last command did, in the status bar.
   TStatusLine& statusLine() const noexcept { return *FStatusLine; }
+  // The commands about the object file open beside the sprite file, with their actions.
+  TObjectCommands& objectCommands() const noexcept { return *FObjects; }
   // The recovery journal of the work in the window.
   TWorkJournal& journal() const noexcept { return *FJournal; }
   // Asks about the unsaved work that editors which ended without saving it left behind, one
@@ -278,6 +281,7 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<TSpriteCommands> FCommands;
   std::unique_ptr<TBulkCommands> FBulk;
   std::unique_ptr<TAssetCommands> FAssets;
+  std::unique_ptr<TObjectCommands> FObjects;
   TShortcutFilter* FShortcuts = nullptr;
   std::unique_ptr<TStatusLine> FStatusLine;
   TViewPlace FPreviewPlace{.mayFollow = true, .follows = false, .remembered = {}};

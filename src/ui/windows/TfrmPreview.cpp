@@ -22,6 +22,7 @@
 #include "ui/views/SpriteListModel.h"
 #include "ui/views/SpritePainting.h"
 #include "ui/windows/TfrmMain.h"
+#include "ui/windows/UsedBy.h"
 
 namespace tess {
 
@@ -138,6 +139,11 @@ TfrmPreview::TfrmPreview(TfrmMain& main) : TChildWindow(main), FSpriteFile(main.
   lblPixel->setMinimumWidth(lblPixel->fontMetrics().horizontalAdvance(
       previewPixelText(31, 31, 0x80FFFFFFu, 0xFFFFFFFFu) + QStringLiteral("  ")));
 
+  lblUsedBy = new QLabel(this);
+  lblUsedBy->setWordWrap(true);
+  lblUsedBy->hide();
+  showObjectLinks(*lblUsedBy, main);
+
   auto* controls = new QHBoxLayout;
   controls->addWidget(zoomBox);
   controls->addWidget(gridBox);
@@ -152,6 +158,7 @@ TfrmPreview::TfrmPreview(TfrmMain& main) : TChildWindow(main), FSpriteFile(main.
   layout->addLayout(controls);
   layout->addWidget(scroller, 1);
   layout->addLayout(status);
+  layout->addWidget(lblUsedBy);
 
   const int frame = 2 * scroller->frameWidth();
   scroller->setMinimumSize(kSpriteSide + frame, kSpriteSide + frame);
@@ -164,9 +171,11 @@ TfrmPreview::TfrmPreview(TfrmMain& main) : TChildWindow(main), FSpriteFile(main.
   connect(model, &QAbstractItemModel::modelReset, this, &TfrmPreview::changed);
   connect(model, &QAbstractItemModel::rowsInserted, this, &TfrmPreview::changed);
   connect(model, &QAbstractItemModel::rowsRemoved, this, &TfrmPreview::changed);
+  connect(&main, &TfrmMain::objectsChanged, this, &TfrmPreview::refreshUsedBy);
   FSpriteFile.onLoadSprite.push_back(TonLoadSprite(this, &TfrmPreview::loadProgress));
   FSpriteFile.onListChange.push_back(TonListChange(this, &TfrmPreview::listChanged));
   refresh();
+  refreshUsedBy();
 }
 
 TfrmPreview::~TfrmPreview() {
@@ -231,7 +240,15 @@ void TfrmPreview::refresh() {
 void TfrmPreview::changed() {
   FWasLoading = false;
   refresh();
+  refreshUsedBy();
   canvas->update();
+}
+
+void TfrmPreview::refreshUsedBy() {
+  // Not in refresh(): that runs for every move of the mouse over the picture.
+  const QString text = usedByRichText(mainWindow().core(), sprite());
+  lblUsedBy->setText(text);
+  lblUsedBy->setVisible(!text.isEmpty());
 }
 
 void TfrmPreview::listChanged(TListChange change) {
@@ -243,6 +260,7 @@ void TfrmPreview::loadProgress(std::int32_t, std::int32_t) {
   if (FWasLoading || !FSpriteFile.isLoading) return;
   FWasLoading = true;
   refresh();
+  refreshUsedBy();
   canvas->update();
 }
 

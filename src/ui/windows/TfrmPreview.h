@@ -75,6 +75,8 @@ class TfrmPreview : public TChildWindow {
   QCheckBox* gridBox = nullptr;
   QLabel* lblSprite = nullptr;  // the ID, and "empty" or "cleared"
   QLabel* lblPixel = nullptr;   // x, y and ARGB of the pixel under the mouse
+  // Which objects draw the sprite, each a link, while an object file is open.
+  QLabel* lblUsedBy = nullptr;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -85,6 +87,7 @@ class TfrmPreview : public TChildWindow {
   void loadProgress(std::int32_t id, std::int32_t total);
   void listChanged(TListChange change);
   void changed();
+  void refreshUsedBy();
 
   // The editor's sprite file, which outlives every window: the main window may be gone already
   // when this one is destroyed with it.
