@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QWidget>
@@ -42,6 +44,24 @@ inline bool writeOneVersionConfig(const QDir& folder) {
 }
 
 // What `widget` shows, painted afresh into an image, as a screen update would paint it.
+// Runs the event loop until nothing is left to do, as the window does after a click.
+inline void settle() {
+  for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+}
+
+// A left click on `button`, delivered as the window system delivers one: the button's own
+// press and release handling runs the command.
+inline void click(QPushButton* button) {
+  const QPointF local(button->width() / 2.0, button->height() / 2.0);
+  const QPointF global = button->mapToGlobal(local);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(button, &press);
+  QCoreApplication::sendEvent(button, &release);
+}
+
 inline QImage renderedImage(QWidget* widget) {
   QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
   widget->render(&image);

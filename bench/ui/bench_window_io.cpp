@@ -57,6 +57,8 @@ constexpr int kSprites = 120000;
 constexpr std::int32_t kSignature = 0x57BBD603;  // the one catalog entry of writeOneVersionConfig
 
 using tess::bench::BenchHost;
+using tess::bench::click;
+using tess::bench::settle;
 
 using tess::bench::QuietHost;
 
@@ -86,24 +88,6 @@ QString benchFolderTemplate() {
   const QString base =
       ::access("/dev/shm", W_OK) == 0 ? QStringLiteral("/dev/shm") : QDir::tempPath();
   return base + QStringLiteral("/tess-window-io-XXXXXX");
-}
-
-// Runs the event loop until nothing is left to do, as the window does after a click.
-void settle() {
-  for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
-}
-
-// A left click on `button`, delivered as the window system delivers one: the button's own
-// press and release handling runs the command.
-void click(QPushButton* button) {
-  const QPointF local(button->width() / 2.0, button->height() / 2.0);
-  const QPointF global = button->mapToGlobal(local);
-  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QCoreApplication::sendEvent(button, &press);
-  QCoreApplication::sendEvent(button, &release);
 }
 
 // The X server's process, when the display is one on this machine: its CPU time is the price

@@ -46,23 +46,9 @@ constexpr std::int32_t kSprSignature = 0x57BBD603;
 constexpr int kRounds = 6;
 
 using tess::bench::BenchHost;
+using tess::bench::click;
+using tess::bench::settle;
 using tess::bench::Stopwatch;
-
-// Runs the event loop until nothing is left to do, as the window does after a click.
-void settle() {
-  for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
-}
-
-void click(QPushButton* button) {
-  const QPointF local(button->width() / 2.0, button->height() / 2.0);
-  const QPointF global = button->mapToGlobal(local);
-  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QCoreApplication::sendEvent(button, &press);
-  QCoreApplication::sendEvent(button, &release);
-}
 
 // The catalog's 10.98 entry, with its object files' layout as the shipped config.ini gives it.
 bool writeConfig(const QDir& folder) {
