@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -497,7 +498,12 @@ class RecoveryTest : public QObject {
     QCOMPARE(kept.size(), 1);
     const std::string keptPath = (next.recoveryDir() + "/" + kept[0]).toStdString();
     QVERIFY2(said.details.find("checksum") != std::string::npos, said.details.c_str());
-    QVERIFY2(said.details.find("The journal is kept at " + keptPath + ".") != std::string::npos,
+    // The details give the path in the system's own separators.
+    std::string details = said.details;
+    std::string keptAt = keptPath;
+    for (std::string* text : {&details, &keptAt})
+      std::replace(text->begin(), text->end(), '\\', '/');
+    QVERIFY2(details.find("The journal is kept at " + keptAt + ".") != std::string::npos,
              said.details.c_str());
     QVERIFY(next.main->journal().flush());
     // This editor's own, and the junk, which is no journal and is left alone.
