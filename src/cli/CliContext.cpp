@@ -283,11 +283,6 @@ std::string inFolder(const std::string& folder, const std::string& name) {
   return platform::utf8FromPath(platform::pathFromUtf8(folder) / platform::pathFromUtf8(name));
 }
 
-bool sameFile(const std::string& a, const std::string& b) noexcept {
-  std::error_code error;
-  return fs::equivalent(platform::pathFromUtf8(a), platform::pathFromUtf8(b), error) && !error;
-}
-
 std::string clientHint(const TCliContext& context, const std::string& path, TSprLayout failed) {
   const std::string client = context.arguments().value("client").value_or("auto");
   if (client == "auto") return {};

@@ -12,6 +12,7 @@
 #include "cli/CliArgs.h"
 #include "cli/ConsoleHost.h"
 #include "core/versionCatalog.h"
+#include "platform/platform.h"
 #include "sprite/TSprLayout.h"
 #include "sprite/TSpriteFile.h"
 
@@ -139,7 +140,7 @@ struct TReadAs {
 [[nodiscard]] bool createFolder(TCliContext& context, const std::string& folder);
 [[nodiscard]] std::string inFolder(const std::string& folder, const std::string& name);
 
-// Whether two paths name the same existing file.
-[[nodiscard]] bool sameFile(const std::string& a, const std::string& b) noexcept;
+// Whether both names reach one existing file.
+using platform::sameFile;
 
 }  // namespace tess::cli

@@ -41,26 +41,23 @@ int runCompact(TCliContext& context) {
   const bool dedupe = context.arguments().has("dedupe");
   const std::size_t before = sprites.Sprites.size();
 
-  const TCompactPlan plan = planCompaction(sprites, objects, dedupe);
-  if (plan.kept.empty()) {
-    context.error(in.objects, "draws no sprite of " + in.sprites +
-                                  "; a sprite file needs one at least, nothing was written");
-    return kExitTrouble;
-  }
-  objects::TObjectFile moved;
-  std::string reason;
-  if (!renumberObjects(objects, plan, moved, reason)) {
-    context.error(in.objects, reason + "; nothing was written");
-    return kExitTrouble;
-  }
-  keepPlanned(sprites, plan);
   TProgress progress("writing " + out.sprites, context.showProgress());
-  sprites.onLoadSprite.push_back(TonLoadSprite(&progress, &TProgress::onSprite));
-  if (!savePair(sprites, out.sprites, sprites.signature, input.sprites.layout,
-                TSprSavedAlpha::AsItIs, moved, out.objects, reason)) {
-    context.error(out.sprites, writeFailureReason(out.sprites, reason));
+  TCompaction compaction;
+  std::string reason;
+  if (!saveCompactedPair(sprites, objects, dedupe, out.sprites, sprites.signature,
+                         input.sprites.layout, TSprSavedAlpha::AsItIs, out.objects,
+                         {TonLoadSprite(&progress, &TProgress::onSprite)}, compaction, reason)) {
+    if (compaction.plan.kept.empty()) {
+      context.error(in.objects, "draws no sprite of " + in.sprites +
+                                    "; a sprite file needs one at least, nothing was written");
+    } else if (compaction.objects == 0 && objects.size() > 0) {
+      context.error(in.objects, reason + "; nothing was written");
+    } else {
+      context.error(out.sprites, writeFailureReason(out.sprites, reason));
+    }
     return kExitTrouble;
   }
+  const TCompactPlan& plan = compaction.plan;
   const std::uint64_t oldBytes = sizeOf(in.sprites) + sizeOf(in.objects);
   const std::uint64_t newBytes = sizeOf(out.sprites) + sizeOf(out.objects);
   const std::int64_t saved =
@@ -68,7 +65,7 @@ int runCompact(TCliContext& context) {
   if (context.arguments().has("json")) {
     context.printJson(
         {{"sprites", {{"path", out.sprites}, {"before", before}, {"after", plan.kept.size()}}},
-         {"objects", {{"path", out.objects}, {"count", moved.size()}}},
+         {"objects", {{"path", out.objects}, {"count", compaction.objects}}},
          {"removed", {{"unused", plan.unused}, {"duplicates", plan.duplicates}}},
          {"bytesSaved", saved}});
     return kExitOk;
@@ -79,7 +76,7 @@ int runCompact(TCliContext& context) {
   context.print(out.sprites + ": " + countOf(plan.kept.size(), "sprite") + " of " +
                 std::to_string(before) + "; " + countOf(removed, "sprite") + " removed (" + why +
                 "), " + std::to_string(saved) + " bytes saved");
-  context.print(out.objects + ": " + countOf(moved.size(), "object") + " renumbered");
+  context.print(out.objects + ": " + countOf(compaction.objects, "object") + " renumbered");
   return kExitOk;
 }
 

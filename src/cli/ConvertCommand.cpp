@@ -33,27 +33,7 @@ nlohmann::ordered_json reportJson(const objects::TConversionReport& report) {
 
 void noteReport(const TCliContext& context, const std::string& out,
                 const objects::TConversionReport& report) {
-  for (const auto& [name, count] : report.droppedProperties) {
-    context.note(out, "property " + name + " dropped from " + countOf(count, "object"));
-  }
-  for (const auto& [name, count] : report.droppedValues) {
-    context.note(out, "the numbers of " + name + " dropped from " + countOf(count, "object"));
-  }
-  if (report.droppedIdleGroups > 0) {
-    context.note(out, "the idle group dropped from " + countOf(report.droppedIdleGroups, "outfit") +
-                          "; they keep moving");
-  }
-  if (report.droppedDurations > 0) {
-    context.note(out,
-                 "frame durations dropped from " + countOf(report.droppedDurations, "animation"));
-  }
-  if (report.madeDurations > 0) {
-    context.note(out, countOf(report.madeDurations, "animation") + " without durations given " +
-                          std::to_string(objects::kDefaultFrameMs) + " ms a frame");
-  }
-  if (report.madeGroups > 0) {
-    context.note(out, countOf(report.madeGroups, "outfit") + " made one moving group");
-  }
+  for (const std::string& line : conversionNotes(report, countOf)) context.note(out, line);
 }
 
 // "convert IN.spr OUT.spr --to VERSION --dat IN.dat OUT.dat": both files for the target, written
@@ -81,20 +61,16 @@ int convertPair(TCliContext& context, const TVersionInfo& target) {
                           std::to_string(kMaxSprites16));
     return kExitTrouble;
   }
-  const objects::TObjectFile& source = input.objects.opening.file;
-  const std::uint32_t signature =
-      target.objectSignatures.empty() ? source.header().signature : target.objectSignatures.front();
-  objects::TObjectFile converted;
-  objects::TConversionReport report;
-  if (!objects::convertObjectFile(source, signature, *target.objectLayout, converted, report,
-                                  reason)) {
+  TObjectsForVersion converted;
+  if (!objectsForVersion(input.objects.opening.file, target, converted, reason)) {
     context.error(inDat, reason + "; nothing was written");
     return kExitTrouble;
   }
+  const objects::TConversionReport& report = converted.report;
   TProgress progress("writing " + out, context.showProgress());
   opened.file->onLoadSprite.push_back(TonLoadSprite(&progress, &TProgress::onSprite));
   if (!savePair(*opened.file, out, target.spriteSignature, layout,
-                savedAlphaFor(opened.layout.alpha), converted, outDat, reason)) {
+                savedAlphaFor(opened.layout.alpha), converted.file, outDat, reason)) {
     context.error(out, writeFailureReason(out, reason));
     return kExitTrouble;
   }
@@ -102,15 +78,16 @@ int convertPair(TCliContext& context, const TVersionInfo& target) {
     nlohmann::ordered_json json;
     json["version"] = target.name;
     json["sprites"] = {{"path", out}, {"count", count}};
-    json["objects"] = {{"path", outDat}, {"count", converted.size()}};
+    json["objects"] = {{"path", outDat}, {"count", converted.file.size()}};
     json.update(reportJson(report));
     context.printJson(json);
     return kExitOk;
   }
   noteReport(context, outDat, report);
   context.print(out + ": " + countOf(count, "sprite") + " written as " + target.name);
-  context.print(outDat + ": " + countOf(converted.size(), "object") + " written as " +
-                objectLayoutName(*target.objectLayout, target, signature, context.versions()));
+  context.print(outDat + ": " + countOf(converted.file.size(), "object") + " written as " +
+                objectLayoutName(*target.objectLayout, target, converted.file.header().signature,
+                                 context.versions()));
   return kExitOk;
 }
 

@@ -1,5 +1,6 @@
 #include "core/objectPair.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -162,6 +163,55 @@ bool savePair(TSpriteFile& sprites, const std::string& spritePath, std::int32_t 
       signature, layout, alpha);
   if (!saved) reason = sprites.errorString();
   return saved;
+}
+
+bool objectsForVersion(const objects::TObjectFile& source, const TVersionInfo& target,
+                       TObjectsForVersion& out, std::string& reason) {
+  if (!target.objectLayout) {
+    reason = "version " + target.name + " gives no object file layout in the catalog (DATFamily)";
+    return false;
+  }
+  const std::vector<std::uint32_t>& signatures = target.objectSignatures;
+  const std::uint32_t own = source.header().signature;
+  // A version may list several signatures; a file that already has one of them keeps it, so a
+  // save in its own version changes no byte of its head.
+  const bool ownFits = signatures.empty() ||
+                       std::find(signatures.begin(), signatures.end(), own) != signatures.end();
+  const std::uint32_t signature = ownFits ? own : signatures.front();
+  TObjectsForVersion converted;
+  if (!objects::convertObjectFile(source, signature, *target.objectLayout, converted.file,
+                                  converted.report, reason)) {
+    return false;
+  }
+  out = std::move(converted);
+  return true;
+}
+
+std::vector<std::string> conversionNotes(const objects::TConversionReport& report,
+                                         const TCountWords& countOf) {
+  std::vector<std::string> notes;
+  for (const auto& [name, count] : report.droppedProperties) {
+    notes.push_back("property " + name + " dropped from " + countOf(count, "object"));
+  }
+  for (const auto& [name, count] : report.droppedValues) {
+    notes.push_back("the numbers of " + name + " dropped from " + countOf(count, "object"));
+  }
+  if (report.droppedIdleGroups > 0) {
+    notes.push_back("the idle group dropped from " + countOf(report.droppedIdleGroups, "outfit") +
+                    "; they keep moving");
+  }
+  if (report.droppedDurations > 0) {
+    notes.push_back("frame durations dropped from " +
+                    countOf(report.droppedDurations, "animation"));
+  }
+  if (report.madeDurations > 0) {
+    notes.push_back(countOf(report.madeDurations, "animation") + " without durations given " +
+                    std::to_string(objects::kDefaultFrameMs) + " ms a frame");
+  }
+  if (report.madeGroups > 0) {
+    notes.push_back(countOf(report.madeGroups, "outfit") + " made one moving group");
+  }
+  return notes;
 }
 
 }  // namespace tess

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/versionCatalog.h"
+#include "objects/objectConvert.h"
 #include "objects/objectFile.h"
 #include "sprite/TSprLayout.h"
 #include "sprite/TSpriteFile.h"
@@ -47,5 +50,23 @@ struct TPairCounts {
                             std::int32_t signature, TSprLayout layout, TSprSavedAlpha alpha,
                             const objects::TObjectFile& objects, const std::string& objectPath,
                             std::string& reason);
+
+// Objects moved into the object layout of the version a pair is written as.
+struct TObjectsForVersion {
+  objects::TObjectFile file;
+  objects::TConversionReport report;
+};
+// `source` as `target` holds it, with the target's object signature (the source's own when the
+// target lists it). False with the reason, and `out` unchanged, when the catalog gives the
+// target no object layout or the objects cannot be held in it (see convertObjectFile).
+[[nodiscard]] bool objectsForVersion(const objects::TObjectFile& source, const TVersionInfo& target,
+                                     TObjectsForVersion& out, std::string& reason);
+
+// What a conversion left out or made up, one line each, with counts in the caller's words
+// ("3 objects"): "property hangable dropped from 3 objects", "the idle group dropped from
+// 2 outfits; they keep moving", "4 animations without durations given 100 ms a frame".
+using TCountWords = std::function<std::string(std::uint64_t count, const std::string& noun)>;
+[[nodiscard]] std::vector<std::string> conversionNotes(const objects::TConversionReport& report,
+                                                       const TCountWords& countOf);
 
 }  // namespace tess

@@ -1,8 +1,10 @@
 #include "core/pairCompact.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
+#include "core/objectPair.h"
 #include "core/spriteAnalysis.h"
 #include "objects/spriteUsage.h"
 
@@ -78,6 +80,54 @@ void keepPlanned(TSpriteFile& sprites, const TCompactPlan& plan) {
     kept.push_back(std::move(sprite));
   }
   sprites.Sprites = std::move(kept);
+}
+
+std::vector<std::unique_ptr<TSprite>> keptCopies(const TSpriteFile& sprites,
+                                                 const TCompactPlan& plan) {
+  std::vector<std::unique_ptr<TSprite>> copies;
+  copies.reserve(plan.kept.size());
+  for (const std::uint32_t id : plan.kept) {
+    const TSprite& source = *sprites.Sprites[id - 1];
+    auto copy = std::make_unique<TSprite>();
+    copy->setID(static_cast<std::int32_t>(copies.size() + 1));
+    copy->isDUmmy = source.isDUmmy;
+    if (TRecordRef record = source.record()) {
+      copy->setRecord(std::move(record));
+    } else if (const std::shared_ptr<const TBitmap32> image = source.image()) {
+      auto pixels = std::make_shared<TBitmap32>();
+      pixels->SetSizeForOverwrite(image->Width(), image->Height());
+      std::copy_n(image->FBits(), image->pixelCount(), pixels->FBits());
+      copy->setImage(std::move(pixels));
+    }
+    copies.push_back(std::move(copy));
+  }
+  return copies;
+}
+
+bool saveCompactedPair(const TSpriteFile& sprites, const objects::TObjectFile& objects, bool dedupe,
+                       const std::string& spritePath, std::int32_t signature, TSprLayout layout,
+                       TSprSavedAlpha alpha, const std::string& objectPath,
+                       const std::vector<TonLoadSprite>& progress, TCompaction& result,
+                       std::string& reason) {
+  result = TCompaction{};
+  result.spritesBefore = sprites.Sprites.size();
+  result.plan = planCompaction(sprites, objects, dedupe);
+  if (result.plan.kept.empty()) {
+    reason = "no object draws a sprite, and a sprite file needs one at least";
+    return false;
+  }
+  objects::TObjectFile moved;
+  if (!renumberObjects(objects, result.plan, moved, reason)) return false;
+  result.objects = moved.size();
+  TSpriteFile compacted(sprites.host());
+  compacted.loaded = true;
+  compacted.signature = signature;
+  compacted.Sprites = keptCopies(sprites, result.plan);
+  compacted.onLoadSprite = progress;
+  result.written =
+      savePair(compacted, spritePath, signature, layout, alpha, moved, objectPath, reason);
+  return result.written;
+  return true;
 }
 
 }  // namespace tess

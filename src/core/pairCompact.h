@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,30 @@ struct TCompactPlan {
 // Leaves in `sprites` only the kept ones, in order, with their new IDs. Untouched records stay
 // untouched, so a save copies them.
 void keepPlanned(TSpriteFile& sprites, const TCompactPlan& plan);
+
+// Copies of the kept sprites, numbered as `plan` says, for a file of their own. A copy shares its
+// source's record, so it costs a few words; an image of the source's own is copied.
+[[nodiscard]] std::vector<std::unique_ptr<TSprite>> keptCopies(const TSpriteFile& sprites,
+                                                               const TCompactPlan& plan);
+
+// What a compacted pair holds, for the report.
+struct TCompaction {
+  TCompactPlan plan;
+  std::size_t spritesBefore = 0;
+  std::size_t objects = 0;
+  // False when it failed before writing (nothing drawn, an object unread) or while writing.
+  bool written = false;
+};
+// Writes `sprites` and `objects` as a new compacted pair at `spritePath` and `objectPath` (see
+// savePair: checked, both or neither), leaving `sprites` as they are. False with the reason, and
+// nothing written, when no object draws a sprite (plan.kept empty), an object does not read
+// (objects 0) or the write fails.
+[[nodiscard]] bool saveCompactedPair(const TSpriteFile& sprites,
+                                     const objects::TObjectFile& objects, bool dedupe,
+                                     const std::string& spritePath, std::int32_t signature,
+                                     TSprLayout layout, TSprSavedAlpha alpha,
+                                     const std::string& objectPath,
+                                     const std::vector<TonLoadSprite>& progress,
+                                     TCompaction& result, std::string& reason);
 
 }  // namespace tess

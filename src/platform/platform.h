@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace tess::platform {
@@ -24,6 +25,12 @@ inline std::filesystem::path pathFromUtf8(std::string_view utf8) {
 inline std::string utf8FromPath(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
+}
+
+// Whether both names reach one existing file (links and case-blind systems included).
+[[nodiscard]] inline bool sameFile(const std::string& a, const std::string& b) noexcept {
+  std::error_code error;
+  return std::filesystem::equivalent(pathFromUtf8(a), pathFromUtf8(b), error) && !error;
 }
 
 // The program's arguments as UTF-8, whatever code page the system passed them in.
