@@ -1,6 +1,11 @@
 #include "core/editorCore.h"
 
+#include "core/objectPair.h"
+#include "core/objectVersion.h"
 #include "core/saveRules.h"
+#include "core/spriteObjects.h"
+#include "core/wording.h"
+#include "fileio/FilePair.h"
 #include "platform/platform.h"
 
 #include <filesystem>
@@ -120,6 +125,9 @@ bool TEditorCore::openFile(const std::string& fileName, const TVersionInfo& vers
   const std::string name = fileName;
   const TVersionInfo chosen = version;
   const TVersionInfo* const entry = catalogEntry(version);
+  // A pair write cut short leaves both files as they were or both as written only once it is
+  // settled; reading before that could read one of each.
+  FPairNote = settleFilePair(name).text;
   if (!spriteFile.load(name, layoutOf(chosen))) return false;
   currentFileName = name;
   currentVersion = entry != nullptr ? entry : adoptVersion(chosen);
@@ -132,6 +140,9 @@ bool TEditorCore::openFile(const std::string& fileName, const TVersionInfo& vers
 
 bool TEditorCore::saveFile(const std::string& fileName, const TVersionInfo& version) {
   if (spriteFile.isBusy()) return false;
+  FSaveError.clear();
+  FSaveDetails.clear();
+  FSaveNotes.clear();
   if (!countFits(version.sprite32, spriteFile.Sprites.size())) {
     FHost.showMessage("This format dont support above 65500 sprites!", "Error!", TMsgIcon::Error);
     return false;
@@ -140,12 +151,74 @@ bool TEditorCore::saveFile(const std::string& fileName, const TVersionInfo& vers
   const TVersionInfo chosen = version;
   const TVersionInfo* const entry = catalogEntry(version);
   const TSprSavedAlpha alpha = savedAlphaFor(currentVersion == nullptr || currentVersion->alpha);
-  if (!spriteFile.save(name, chosen.spriteSignature, layoutOf(chosen), alpha)) return false;
+  if (!objects) {
+    if (!spriteFile.save(name, chosen.spriteSignature, layoutOf(chosen), alpha)) {
+      FSaveError = spriteFile.errorString();
+      return false;
+    }
+  } else if (!savePairAs(name, chosen, alpha)) {
+    return false;
+  }
   currentFileName = name;
   currentVersion = entry != nullptr ? entry : adoptVersion(chosen);
   unsavedChanges = false;
   workBase = workBaseFor(name, *currentVersion);
   versionChanged();
+  return true;
+}
+
+std::string TEditorCore::objectPathFor(const std::string& spriteFile) const {
+  if (!objects) return {};
+  if (!currentFileName.empty() && platform::sameFile(spriteFile, currentFileName)) {
+    return objects->path();
+  }
+  return objectFileFor(spriteFile);
+}
+
+bool TEditorCore::savePairAs(const std::string& name, const TVersionInfo& chosen,
+                             TSprSavedAlpha alpha) {
+  const std::string objectPath = objectPathFor(name);
+  if (platform::sameFile(objectPath, name) || objectPath == name) {
+    FSaveError = "the sprite file and the object file would be the same file";
+    return false;
+  }
+  TObjectsForVersion converted;
+  std::string why;
+  if (!objectsForVersion(objects->file(), chosen, converted, why)) {
+    // Nothing is written: the pair on disk stays as it was, and so does the work.
+    FSaveError = objects->fileName() + " cannot be saved as " + chosen.name + ": " + why +
+                 ". Close the objects to save the sprites alone";
+    return false;
+  }
+  // A client closes at start when an object names a sprite its sprite file lacks; such a pair is
+  // never written, and the user hears which objects before anything is.
+  const std::vector<std::string> problems =
+      pairProblems(converted.file, static_cast<std::uint32_t>(spriteFile.Sprites.size()));
+  if (!problems.empty()) {
+    FSaveError =
+        objects->fileName() + " names sprites the sprite file does not have: " + problems.front();
+    for (const std::string& problem : problems) FSaveDetails += problem + "\n";
+    return false;
+  }
+  std::string reason;
+  if (!savePair(spriteFile, name, chosen.spriteSignature, layoutOf(chosen), alpha, converted.file,
+                objectPath, reason)) {
+    FSaveError = reason.empty() ? spriteFile.errorString() : reason;
+    return false;
+  }
+  FSaveNotes = conversionNotes(converted.report, counted);
+  TObjectOpening opening;
+  opening.file = std::move(converted.file);
+  opening.detection.layout = opening.file.layout();
+  opening.detection.read = true;
+  opening.detection.first = true;
+  const std::uint32_t signature = opening.file.header().signature;
+  if (const TVersionInfo* owner = versionWithObjectSignature(signature, versions)) {
+    opening.version = *owner;
+  }
+  opening.layoutName = objectLayoutName(opening.file.layout(), chosen, signature, versions);
+  objects = std::make_unique<TOpenObjects>(objectPath, std::move(opening));
+  if (onObjectsReplaced) onObjectsReplaced();
   return true;
 }
 

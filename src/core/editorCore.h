@@ -55,9 +55,25 @@ class TEditorCore {
   // new, open and save refuse (false, nothing changed) while the sprite file is busy with a
   // load or save: starting one would free or rewrite the sprites under the running operation.
   // saveFile also refuses above 65500 sprites for a version with 16-bit counts, with a message.
+  // With objects open, saveFile writes them too, moved into the version's object layout, as one
+  // pair with the sprite file (savePair): to objectPathFor(fileName), both files or neither.
+  // openFile first finishes or rolls back a pair write a crash cut short (pairNote()).
   [[nodiscard]] bool newFile(const TVersionInfo& version);
   [[nodiscard]] bool openFile(const std::string& fileName, const TVersionInfo& version);
   [[nodiscard]] bool saveFile(const std::string& fileName, const TVersionInfo& version);
+  // Where saveFile puts the open objects when the sprites go to `spriteFile`: the object file
+  // open now when the sprite file is the one open, else objectFileFor(spriteFile). Empty with no
+  // objects open.
+  std::string objectPathFor(const std::string& spriteFile) const;
+  // Why the last save failed, whichever file it was; empty after a success. Failures of the
+  // objects are said here only, for the caller's one box: nothing was written then.
+  const std::string& saveError() const noexcept { return FSaveError; }
+  // Everything wrong with the last save where there is more than one thing: one line each.
+  const std::string& saveDetails() const noexcept { return FSaveDetails; }
+  // What the last save of a pair left out of the objects or made up, one line each.
+  const std::vector<std::string>& saveNotes() const noexcept { return FSaveNotes; }
+  // What the last open found of an interrupted pair write and did with it; empty when nothing.
+  const std::string& pairNote() const noexcept { return FPairNote; }
   // Sets the unsaved flag and puts title() on the main window.
   void setModified();
   // Sets or clears the unsaved flag and puts title() on the main window; the edit history calls
@@ -107,18 +123,28 @@ class TEditorCore {
   // currentVersion name it; not after a save, which keeps the file. `objects` still holds what
   // was open beside the file before: it belongs to that file, and the listener decides.
   std::function<void()> onFileReplaced;
+  // Called once `objects` holds other objects for the same sprite file: those a pair save wrote.
+  std::function<void()> onObjectsReplaced;
 
  private:
   const TVersionInfo* catalogEntry(const TVersionInfo& version) const noexcept;
   void versionChanged() const;
   void fileReplaced() const;
   const TVersionInfo* adoptVersion(const TVersionInfo& version);
+  // saveFile with objects open: the objects moved to `chosen`'s layout and both files written as
+  // one pair. False with FSaveError.
+  [[nodiscard]] bool savePairAs(const std::string& name, const TVersionInfo& chosen,
+                                TSprSavedAlpha alpha);
 
   IEditorHost& FHost;
   TVersionInfo FOutsideVersion;
   // How many entries of `versions` come from config.ini; the rest were added for the run.
   std::size_t FCatalogSize = 0;
   std::string FCatalogError;
+  std::string FSaveError;
+  std::string FSaveDetails;
+  std::vector<std::string> FSaveNotes;
+  std::string FPairNote;
 };
 
 // The directory of the running executable, with a trailing '/'.

@@ -52,6 +52,18 @@ std::string objectFileBeside(const std::string& spritePath) {
   return {};
 }
 
+std::string fileNameOf(const std::string& path) {
+  return platform::utf8FromPath(platform::pathFromUtf8(path).filename());
+}
+
+std::string objectFileFor(const std::string& spritePath) {
+  std::string beside = objectFileBeside(spritePath);
+  if (!beside.empty()) return beside;
+  std::filesystem::path objects = platform::pathFromUtf8(spritePath);
+  objects.replace_extension(".dat");
+  return platform::utf8FromPath(objects);
+}
+
 std::string objectsOpenedText(const TOpenObjects& objects) {
   return "Opened " + objects.fileName() + " as " + objects.opening().layoutName + ": " +
          contentsText(objects.file().header());

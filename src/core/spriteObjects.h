@@ -16,6 +16,11 @@ namespace tess {
 // the extension .dat in the same folder ("Tibia.spr" -> "Tibia.dat", also "Tibia.DAT"), or empty
 // when there is none.
 [[nodiscard]] std::string objectFileBeside(const std::string& spritePath);
+// The name of the file at `path` without its folder: "Tibia.dat".
+[[nodiscard]] std::string fileNameOf(const std::string& path);
+// Where a pair saved as `spritePath` puts its object file: the one beside it when there is one,
+// else the sprite file's name with the extension .dat ("Client.spr" -> "Client.dat").
+[[nodiscard]] std::string objectFileFor(const std::string& spritePath);
 
 // "Opened Tibia.dat as 10.98 with extended IDs, frame durations and frame groups: 33,000 items,
 // 1,000 outfits, 100 effects and 50 missiles".

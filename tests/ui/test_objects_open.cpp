@@ -347,24 +347,30 @@ class ObjectsOpenTest : public QObject {
     QVERIFY(!objectsOf(f).CloseObjects1->isEnabled());
     QVERIFY(!objectsOf(f).SelectUnused1->isEnabled());
 
-    // Saved as the other version, under another name: the objects stay, the title names both.
+    // With objects open a save writes them too; a version the catalog gives no object layout
+    // cannot hold them, so nothing is written and the work stays as it was.
     f.main->openFromCommandLine(sprites);
     QVERIFY(f.core.objects);
     f.main->Save1Click();
     const QString saved = f.path("Copy.spr");
     f.main->dialog->edtSpr->setText(saved);
     f.main->dialog->cmbVersion->setCurrentIndex(0);
+    f.host.clearMessages();
     QTest::mouseClick(f.main->dialog->btnExecute, Qt::LeftButton);
-    QCOMPARE(f.core.currentFileName, saved.toStdString());
+    QCOMPARE(f.core.currentFileName, sprites.toStdString());
     QVERIFY(f.core.objects);
-    QCOMPARE(titleOf(f), "Tessaline (7.6) - file: " + saved + " + Tibia.dat");
+    QCOMPARE(f.host.lastText(), std::string("Cannot save Sprite File!"));
+    QVERIFY(f.main->statusLine().lines().value(0).contains(
+        "Tibia.dat cannot be saved as 7.6: version 7.6 gives no object file layout"));
+    QVERIFY(!QFile::exists(saved));
     QVERIFY(!QFile::exists(f.path("Copy.dat")));
+    QCOMPARE(titleOf(f), "Tessaline (10.98) - file: " + sprites + " + Tibia.dat");
 
     // A file that does not load changes nothing.
     const QString broken = writeBytes(f, "Broken.spr", QByteArray("\x03\xD6\xBB\x57\xFF", 5));
     f.main->openFromCommandLine(broken);
     QVERIFY(f.core.objects);
-    QCOMPARE(f.core.currentFileName, saved.toStdString());
+    QCOMPARE(f.core.currentFileName, sprites.toStdString());
 
     f.newFile(1);
     QVERIFY(!f.core.objects);

@@ -31,10 +31,6 @@ const char* const kCaption = "Objects";
 // rare, and the rest are one look at the objects window away.
 constexpr std::size_t kMenuObjects = 30;
 
-std::string fileNameOf(const std::string& path) {
-  return QFileInfo(QString::fromStdString(path)).fileName().toStdString();
-}
-
 // Runs a handler started by the user; an error it raises goes to the general error report.
 template <typename Handler>
 void guarded(QtHost& host, Handler&& handler) {
@@ -54,9 +50,16 @@ TObjectCommands::TObjectCommands(const TCommandContext& context, TSpriteCommands
   FOpenDialog.title = QStringLiteral("Open objects");
   FOpenDialog.filter = QStringLiteral("Object files (*.dat)");
   FContext.core().onFileReplaced = [this] { spriteFileReplaced(); };
+  FContext.core().onObjectsReplaced = [this] {
+    objectsChanged();
+    FContext.objectsChanged();
+  };
 }
 
-TObjectCommands::~TObjectCommands() { FContext.core().onFileReplaced = nullptr; }
+TObjectCommands::~TObjectCommands() {
+  FContext.core().onFileReplaced = nullptr;
+  FContext.core().onObjectsReplaced = nullptr;
+}
 
 void TObjectCommands::addActions(QMenu& file, QAction* before, QMenu& edit, QMenu& rowMenu) {
   QtHost& host = FContext.host();

@@ -18,7 +18,9 @@
 #include <fstream>
 
 #include "core/editorCore.h"
+#include "core/spriteObjects.h"
 #include "core/versionDetect.h"
+#include "fileio/FilePair.h"
 #include "platform/platform.h"
 #include "ui/commands/EditHistory.h"
 #include "ui/windows/StatusLine.h"
@@ -101,14 +103,20 @@ std::string signatureNote(std::int32_t signature, const TVersionInfo& openedAs,
 }
 
 // What an open that failed left open: the file the user was working on, exactly as it was.
-std::vector<std::string> keptWork(const TEditorCore& core) {
-  if (!core.spriteFile.loaded) return {};
+// `settled`: what became of an interrupted pair write of the file, said even when it then did
+// not read.
+std::vector<std::string> keptWork(const TEditorCore& core, const std::string& settled = {}) {
+  std::vector<std::string> notes;
+  if (!settled.empty()) notes.push_back(settled);
+  if (!core.spriteFile.loaded) return notes;
   const std::string name =
       core.currentFileName.empty()
           ? std::string("The new file")
           : platform::utf8FromPath(platform::pathFromUtf8(core.currentFileName).filename());
-  return {name + " is still open as it was" +
-          (core.unsavedChanges ? std::string(", with its unsaved changes") : std::string())};
+  notes.push_back(
+      name + " is still open as it was" +
+      (core.unsavedChanges ? std::string(", with its unsaved changes") : std::string()));
+  return notes;
 }
 
 bool isDirectory(const std::string& path) {
@@ -318,6 +326,17 @@ void TfrmFileDialog::executeSave(const QString& path, int position) {
       !host.askYesNo("The file already exists. Replace it?", "Files", TMsgIcon::Warning)) {
     return;
   }
+  // With objects open the object file is written too, beside the sprite file, and may replace
+  // another file of that name.
+  if (core.objects) {
+    const std::string objectFile = core.objectPathFor(fileName);
+    if (replacesAnotherFile(objectFile, core.objects->path()) &&
+        !host.askYesNo(
+            fileNameOf(objectFile) + " already exists beside it. Replace it with the " + "objects?",
+            "Files", TMsgIcon::Warning)) {
+      return;
+    }
+  }
 
   bool saved = false;
   const std::int64_t startedAt = clockMs();
@@ -332,13 +351,20 @@ void TfrmFileDialog::executeSave(const QString& path, int position) {
     stopAnimation();
     main.history().markSaved();
     host.setMainTitle(core.title());
-    main.statusLine().report("Saved " + counted(core.spriteFile.Sprites.size(), "sprite") + " as " +
-                             version.name + " in " + secondsText(clockMs() - startedAt));
+    const std::string objects = core.objects
+                                    ? " and " + counted(core.objects->file().size(), "object") +
+                                          " (" + core.objects->fileName() + ")"
+                                    : std::string();
+    main.statusLine().report("Saved " + counted(core.spriteFile.Sprites.size(), "sprite") +
+                                 objects + " as " + version.name + " in " +
+                                 secondsText(clockMs() - startedAt),
+                             core.saveNotes());
   } else {
-    const std::string& reason = core.spriteFile.errorString();
+    const std::string& reason = core.saveError();
     main.statusLine().report("Cannot save " + fileName +
                              (reason.empty() ? std::string() : ": " + reason));
-    host.showMessage("Cannot save Sprite File!", kError, TMsgIcon::Error);
+    const std::string& details = core.saveDetails().empty() ? reason : core.saveDetails();
+    host.showMessageWithDetails("Cannot save Sprite File!", kError, TMsgIcon::Error, details);
     resetProgress();
     stopAnimation();
   }
@@ -356,6 +382,10 @@ void TfrmFileDialog::executeOpen(const QString& path, int position) {
   }
 
   startAnimation();
+  // Version detection reads the file, which must be whole first: a pair write cut short is
+  // finished or rolled back before anything looks at it. The open settles it too, for its other
+  // callers, and then finds nothing left to do.
+  const std::string settled = settleFilePair(fileName).text;
   TVersionInfo version;
   if (position == 0) {
     if (detectVersion(fileName, version)) {
@@ -365,7 +395,7 @@ void TfrmFileDialog::executeOpen(const QString& path, int position) {
     } else if (!askForUnknownVersion(fileName, version)) {
       stopAnimation();
       main.statusLine().report("Cannot open " + fileName + ": Auto detect found no version for it",
-                               keptWork(core));
+                               keptWork(core, settled));
       host.showMessage("cannot auto detect this Sprite File!", kError, TMsgIcon::Error);
       return;
     }
@@ -387,6 +417,7 @@ void TfrmFileDialog::executeOpen(const QString& path, int position) {
     host.setMainTitle(core.title());
     if (main.propertiesDialog) main.propertiesDialog->actualize();
     std::vector<std::string> notes;
+    if (!settled.empty()) notes.push_back(settled);
     if (std::string note = signatureNote(core.spriteFile.signature, version, core.versions);
         !note.empty()) {
       notes.push_back(std::move(note));
@@ -399,7 +430,7 @@ void TfrmFileDialog::executeOpen(const QString& path, int position) {
     const std::string& reason = core.spriteFile.errorString();
     main.statusLine().report(
         "Cannot load " + fileName + (reason.empty() ? std::string() : ": " + reason),
-        keptWork(core));
+        keptWork(core, settled));
     host.showMessage("Cannot load Sprite file!", kError, TMsgIcon::Error);
     resetProgress();
     stopAnimation();

@@ -62,6 +62,7 @@
 #include "ui/windows/TfrmNewFile.h"
 #include "ui/windows/TfrmObjects.h"
 #include "ui/windows/TfrmPreview.h"
+#include "ui/windows/TfrmSaveCompacted.h"
 #include "ui/windows/TfrmSpriteSheet.h"
 #include "ui/windows/UsedBy.h"
 #include "ui/windows/ViewPlacement.h"
@@ -350,6 +351,8 @@ void TfrmMain::buildMenus() {
                        Qt::CTRL | Qt::Key_O, ":/images/menu-open.png");
   Save1 = withShortcut(addCommand(File1, QStringLiteral("Save"), &TfrmMain::Save1Click),
                        Qt::CTRL | Qt::Key_S, ":/images/menu-save.png");
+  SaveCompacted1 =
+      addCommand(File1, QStringLiteral("Save compacted..."), &TfrmMain::SaveCompacted1Click);
   Add2 = withShortcut(addCommand(File1, QStringLiteral("Add"), &TfrmMain::Add2Click),
                       Qt::CTRL | Qt::Key_A, nullptr);
   ImportSheet1 =
@@ -655,6 +658,21 @@ void TfrmMain::Save1Click() {
     return;
   }
   showFileDialog(true);
+}
+
+void TfrmMain::SaveCompacted1Click() {
+  if (FCore.refusedWhileBusy()) return;
+  if (!FCore.spriteFile.loaded || !FCore.objects) {
+    FHost.showMessage(
+        "Save compacted needs the object file: open one with File > Open objects... first.",
+        "Save compacted", TMsgIcon::Error);
+    return;
+  }
+  if (!compactDialog) {
+    compactDialog = new TfrmSaveCompacted(*this);
+    showChildWindow(compactDialog, kFileDialogPosition);
+  }
+  if (compactDialog) compactDialog->bringToFront();
 }
 
 void TfrmMain::showFileDialog(bool saveMode) {

@@ -40,6 +40,7 @@ class TSpriteListModel;
 class TSpriteCommands;
 class TfrmFileDialog;
 class TfrmNewFile;
+class TfrmSaveCompacted;
 class TfrmFileProperties;
 class TfrmAbout;
 class TfrmObjects;
@@ -105,6 +106,8 @@ class TfrmMain : public QMainWindow {
   void New1Click();
   void Open1Click();
   void Save1Click();
+  // Shows the window that writes the open pair compacted (objects open only).
+  void SaveCompacted1Click();
   void Properties1Click();
   void About1Click();
   void Exit1Click();
@@ -164,6 +167,7 @@ class TfrmMain : public QMainWindow {
   // The one open instance of each child window, or none.
   QPointer<TfrmFileDialog> dialog;
   QPointer<TfrmNewFile> newDialog;
+  QPointer<TfrmSaveCompacted> compactDialog;
   QPointer<TfrmAbout> aboutDialog;
   QPointer<TfrmFileProperties> propertiesDialog;
   QPointer<TfrmPreview> previewDialog;
@@ -194,6 +198,7 @@ class TfrmMain : public QMainWindow {
   QAction* New1 = nullptr;
   QAction* Open1 = nullptr;
   QAction* Save1 = nullptr;
+  QAction* SaveCompacted1 = nullptr;
   QAction* Add2 = nullptr;
   QAction* Replace1 = nullptr;
   QAction* Export1 = nullptr;
