@@ -8,6 +8,7 @@
 #include "cli/CliArgs.h"
 #include "cli/Commands.h"
 #include "cli/ObjectFilesCli.h"
+#include "core/objectExport.h"
 #include "core/objectImport.h"
 #include "core/objectPair.h"
 #include "core/saveRules.h"
@@ -23,38 +24,56 @@ constexpr const char* kChoiceOptions[] = {"items", "outfits", "effects", "missil
 // list at all.
 bool chosenObjects(TCliContext& context, const std::string& path, const objects::TObjectFile& from,
                    TObjectChoice& chosen) {
+  TChoiceLists lists;
   bool any = false;
   for (std::size_t c = 0; c < objects::kObjectCategoryCount; ++c) {
-    const std::optional<std::string> text = context.arguments().value(kChoiceOptions[c]);
-    if (!text) continue;
-    any = true;
-    TIdList list;
-    std::string error;
-    if (!TIdList::parse(*text, list, error)) {
-      context.usageError(std::string("--") + kChoiceOptions[c] + ": " + error);
-      return false;
-    }
-    const objects::TObjectCategory category = objects::kObjectCategories[c];
-    const std::uint32_t first = objects::firstIdOf(category);
-    const std::uint32_t last = first + from.header().count(category) - 1;
-    std::int64_t beyond = 0;
-    for (const std::int32_t id : list.resolve(static_cast<std::int32_t>(last), beyond)) {
-      if (static_cast<std::uint32_t>(id) < first) {
-        context.error(path, objects::objectName(category, static_cast<std::uint32_t>(id)) +
-                                " does not exist: " + std::string(kChoiceOptions[c]) +
-                                " start at " + std::to_string(first));
-        return false;
-      }
-      chosen[c].push_back(static_cast<std::uint32_t>(id));
-    }
-    if (beyond != 0) {
-      context.error(path,
-                    "has no " + objects::objectName(category, static_cast<std::uint32_t>(beyond)));
-      return false;
-    }
+    lists[c] = context.arguments().value(kChoiceOptions[c]);
+    any = any || lists[c].has_value();
   }
-  if (!any) context.usageError("name the objects with --items, --outfits, --effects or --missiles");
-  return any;
+  if (!any) {
+    context.usageError("name the objects with --items, --outfits, --effects or --missiles");
+    return false;
+  }
+  TChoiceProblem problem;
+  if (chooseObjects(lists, from, chosen, problem)) return true;
+  if (problem.badList) {
+    context.usageError(std::string("--") + kChoiceOptions[problem.category] + ": " + problem.text);
+  } else {
+    context.error(path, problem.text);
+  }
+  return false;
+}
+
+// What the objects' move left out or made up.
+void noteReport(const TCliContext& context, const std::string& out,
+                const objects::TConversionReport& report) {
+  for (const std::string& line : conversionNotes(report, countOf)) context.note(out, line);
+}
+
+// What was brought over, as --json gives it.
+nlohmann::ordered_json planJson(const TObjectImport& plan) {
+  nlohmann::ordered_json json;
+  json["objects"] = plan.objects.size();
+  json["spritesAdded"] = plan.appended.size();
+  json["spritesReused"] = plan.reused;
+  json["droppedProperties"] = nlohmann::ordered_json::object();
+  for (const auto& [name, count] : plan.report.droppedProperties)
+    json["droppedProperties"][name] = count;
+  return json;
+}
+
+// "OUT.dat: 3 objects imported; 40 sprites added to OUT.spr, 2 found there already", or the JSON.
+int reportPlan(TCliContext& context, const TObjectImport& plan, const TPairPaths& out,
+               const std::string& verb) {
+  if (context.arguments().has("json")) {
+    context.printJson(planJson(plan));
+    return kExitOk;
+  }
+  noteReport(context, out.objects, plan.report);
+  context.print(out.objects + ": " + countOf(plan.objects.size(), "object") + " " + verb + "; " +
+                countOf(plan.appended.size(), "sprite") + " added to " + out.sprites + ", " +
+                std::to_string(plan.reused) + " found there already");
+  return kExitOk;
 }
 
 // Brings the plan's objects and sprites into `target`'s pair and writes it to `out`.
@@ -83,24 +102,7 @@ int writeImport(TCliContext& context, TPairInput& target, TSpriteFile& fromSprit
     context.error(out.sprites, writeFailureReason(out.sprites, reason));
     return kExitTrouble;
   }
-  for (const auto& [name, count] : plan.report.droppedProperties) {
-    context.note(out.objects, "property " + name + " dropped from " + countOf(count, "object"));
-  }
-  if (context.arguments().has("json")) {
-    nlohmann::ordered_json json;
-    json["objects"] = plan.objects.size();
-    json["spritesAdded"] = plan.appended.size();
-    json["spritesReused"] = plan.reused;
-    json["droppedProperties"] = nlohmann::ordered_json::object();
-    for (const auto& [name, count] : plan.report.droppedProperties)
-      json["droppedProperties"][name] = count;
-    context.printJson(json);
-    return kExitOk;
-  }
-  context.print(out.objects + ": " + countOf(plan.objects.size(), "object") + " " + verb + "; " +
-                countOf(plan.appended.size(), "sprite") + " added to " + out.sprites + ", " +
-                std::to_string(plan.reused) + " found there already");
-  return kExitOk;
+  return reportPlan(context, plan, out, verb);
 }
 
 // ---- import -------------------------------------------------------------------------------
@@ -176,31 +178,30 @@ int runObjectsExport(TCliContext& context, const std::vector<std::string>& opera
   if (!chosenObjects(context, from.objects, source.objects.opening.file, chosen)) {
     return kExitTrouble;
   }
-  // A new pair of the version, with no objects and no sprites yet.
-  TPairInput target;
-  target.sprites.file = std::make_unique<TSpriteFile>(context.host());
-  target.sprites.file->signature = version->spriteSignature;
-  target.sprites.layout = layoutOf(*version);
-  const std::uint32_t signature = version->objectSignatures.empty()
-                                      ? source.objects.opening.file.header().signature
-                                      : version->objectSignatures.front();
+  TProgress progress("writing " + out.sprites, context.showProgress());
+  TExport exported;
   std::string reason;
-  if (!objects::TObjectFile::build(signature, *version->objectLayout, {},
-                                   target.objects.opening.file, reason)) {
-    context.error(out.objects, reason);
+  if (!saveExportedPair(*source.sprites.file, source.objects.opening.file, chosen, *version,
+                        out.sprites, out.objects, {TonLoadSprite(&progress, &TProgress::onSprite)},
+                        exported, reason)) {
+    switch (exported.stage) {
+      case TExportStage::Plan:
+        context.error(from.objects, reason + "; nothing was written");
+        break;
+      case TExportStage::NoSprites:
+        context.error(from.objects, "the chosen objects draw no sprite; a sprite file needs one");
+        break;
+      case TExportStage::Objects:
+        context.error(out.objects, reason + "; nothing was written");
+        break;
+      case TExportStage::Write:
+      case TExportStage::Done:
+        context.error(out.sprites, writeFailureReason(out.sprites, reason));
+        break;
+    }
     return kExitTrouble;
   }
-  TObjectImport plan;
-  if (!planObjectImport(*target.sprites.file, target.objects.opening.file, *source.sprites.file,
-                        source.objects.opening.file, chosen, plan, reason)) {
-    context.error(from.objects, reason + "; nothing was written");
-    return kExitTrouble;
-  }
-  if (plan.appended.empty()) {
-    context.error(from.objects, "the chosen objects draw no sprite; a sprite file needs one");
-    return kExitTrouble;
-  }
-  return writeImport(context, target, *source.sprites.file, plan, out, "exported");
+  return reportPlan(context, exported.plan, out, "exported");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "core/objectImport.h"
 
+#include "core/objectExport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "objects/ObjectFixtures.h"
 #include "objects/objectPicture.h"
 #include "support/FakeHost.h"
+#include "support/TempDir.h"
 
 namespace tess {
 namespace {
@@ -191,6 +194,89 @@ TEST_F(ObjectImportTest, AChoiceTheSourceLacksIsRefused) {
   std::string reason;
   EXPECT_FALSE(planObjectImport(targetSprites, target, fromSprites, from, chosen, plan, reason));
   EXPECT_EQ(reason, "the source has no outfit 5");
+}
+
+// Choosing by ID lists: each list within what the source has, a bad list or a missing object named.
+TEST_F(ObjectImportTest, ObjectsChosenByIdLists) {
+  const struct {
+    TChoiceLists lists;
+    bool chooses;
+    std::size_t category;
+    bool badList;
+    std::string text;
+  } cases[] = {
+      {{std::string("100-101"), std::nullopt, std::string("1"), std::nullopt}, true, 0, false, ""},
+      {{std::string("100,x"), std::nullopt, std::nullopt, std::nullopt}, false, 0, true, ""},
+      {{std::nullopt, std::string("2"), std::nullopt, std::nullopt},
+       false,
+       1,
+       false,
+       "has no outfit 2"},
+      {{std::string("99-100"), std::nullopt, std::nullopt, std::nullopt},
+       false,
+       0,
+       false,
+       "item 99 does not exist: they start at 100"},
+  };
+  for (const auto& c : cases) {
+    TObjectChoice chosen;
+    TChoiceProblem problem;
+    EXPECT_EQ(chooseObjects(c.lists, from, chosen, problem), c.chooses) << problem.text;
+    if (c.chooses) {
+      EXPECT_EQ(chosen[0], (std::vector<std::uint32_t>{100, 101}));
+      EXPECT_EQ(chosen[2], (std::vector<std::uint32_t>{1}));
+      continue;
+    }
+    EXPECT_EQ(problem.category, c.category);
+    EXPECT_EQ(problem.badList, c.badList);
+    if (!c.text.empty()) {
+      EXPECT_EQ(problem.text, c.text);
+    }
+  }
+}
+
+// An export writes the chosen objects with just their sprites as a pair of the version asked
+// for, which reads back and draws what the objects drew; a choice that draws nothing writes
+// nothing.
+TEST_F(ObjectImportTest, AnExportWritesASmallPairOfTheVersion) {
+  testing::TempDir dir;
+  TVersionInfo v860{0x4C220594, "8.60", false, false, k860, {0x4C2C7993u}};
+  TObjectChoice chosen;
+  chosen[0] = {100, 101};
+  TExport exported;
+  std::string reason;
+  ASSERT_TRUE(saveExportedPair(fromSprites, from, chosen, v860, dir.file("Out.spr"),
+                               dir.file("Out.dat"), {}, exported, reason))
+      << reason;
+  EXPECT_EQ(exported.stage, TExportStage::Done);
+  EXPECT_EQ(exported.plan.appended, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+
+  TSpriteFile written(host);
+  ASSERT_TRUE(written.load(dir.file("Out.spr"), TSprLayout{false, false}));
+  EXPECT_EQ(written.signature, 0x4C220594);
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(objects::readFileBytes(dir.file("Out.dat"), bytes, reason)) << reason;
+  objects::TObjectFile made;
+  objects::TObjectReadError error;
+  ASSERT_TRUE(objects::readObjectBytes(std::move(bytes), k860, made, error));
+  EXPECT_EQ(made.header().signature, 0x4C2C7993u);
+  ASSERT_EQ(made.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    objects::TObject before;
+    objects::TObject after;
+    ASSERT_TRUE(from.decode(i, before, reason));
+    ASSERT_TRUE(made.decode(i, after, reason));
+    EXPECT_EQ(after.id, before.id);
+    EXPECT_EQ(picturesOf(after, written), picturesOf(before, fromSprites));
+  }
+
+  // No object chosen draws no sprite: no pair is written.
+  chosen = {};
+  EXPECT_FALSE(saveExportedPair(fromSprites, from, chosen, v860, dir.file("None.spr"),
+                                dir.file("None.dat"), {}, exported, reason));
+  EXPECT_EQ(exported.stage, TExportStage::NoSprites);
+  EXPECT_EQ(testing::TempDir::entriesOf(dir.path()),
+            (std::vector<std::string>{"Out.dat", "Out.spr"}));
 }
 
 }  // namespace
