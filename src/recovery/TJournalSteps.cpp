@@ -20,6 +20,13 @@ class Writer {
  public:
   explicit Writer(std::vector<std::uint8_t>& out) : FOut(out) {}
   void u8(std::uint8_t value) { FOut.push_back(value); }
+  void u16(std::uint16_t value) {
+    FOut.push_back(static_cast<std::uint8_t>(value));
+    FOut.push_back(static_cast<std::uint8_t>(value >> 8));
+  }
+  void bytes(std::span<const std::uint8_t> values) {
+    FOut.insert(FOut.end(), values.begin(), values.end());
+  }
   void u32(std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8)
       FOut.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -52,6 +59,12 @@ class Reader {
   bool u8(std::uint8_t& value) {
     if (left() < 1) return fail();
     value = FBytes[FAt++];
+    return true;
+  }
+  bool u16(std::uint16_t& value) {
+    if (left() < 2) return fail();
+    value = static_cast<std::uint16_t>(FBytes[FAt] | FBytes[FAt + 1] << 8);
+    FAt += 2;
     return true;
   }
   bool u32(std::uint32_t& value) {
@@ -137,6 +150,50 @@ bool getSprite(Reader& in, TStepSprite& sprite) {
     pixels[i] = std::uint32_t{from[0]} | std::uint32_t{from[1]} << 8 |
                 std::uint32_t{from[2]} << 16 | std::uint32_t{from[3]} << 24;
   }
+  return true;
+}
+
+// An Objects step's object file, after its u8 mark.
+bool putObjects(Writer& out, const std::optional<TStepObjects>& objects, std::string& why) {
+  out.u8(objects ? 1 : 0);
+  if (!objects) return true;
+  if (objects->path.size() > kMaxStepPath) {
+    why = "the object file's path is too long for a journal";
+    return false;
+  }
+  if (objects->bytes.size() > kMaxJournalRecord) {
+    why = "the object file is too large for a journal";
+    return false;
+  }
+  out.u16(static_cast<std::uint16_t>(objects->path.size()));
+  out.bytes({reinterpret_cast<const std::uint8_t*>(objects->path.data()), objects->path.size()});
+  out.u8(objects->family);
+  out.u8(objects->options);
+  out.count(objects->bytes.size());
+  out.bytes(objects->bytes);
+  return true;
+}
+
+// Reads an Objects step's object file into `objects`, or only passes over it where that is null.
+bool getObjects(Reader& in, std::optional<TStepObjects>* objects) {
+  std::uint8_t present = 0;
+  if (!in.u8(present) || present > 1) return in.fail();
+  if (objects) objects->reset();
+  if (present == 0) return true;
+  TStepObjects read;
+  std::uint16_t length = 0;
+  if (!in.u16(length) || length > kMaxStepPath) return in.fail();
+  const auto path = in.take(length);
+  std::size_t size = 0;
+  if (in.failed() || !in.u8(read.family) || !in.u8(read.options) || !in.count(1, size)) {
+    return in.fail();
+  }
+  const auto bytes = in.take(size);
+  if (in.failed()) return false;
+  if (!objects) return true;
+  read.path.assign(path.begin(), path.end());
+  read.bytes.assign(bytes.begin(), bytes.end());
+  *objects = std::move(read);
   return true;
 }
 
@@ -230,6 +287,15 @@ bool encodeStep(const TJournalStep& step, std::vector<std::uint8_t>& payload, st
           }
         } else if constexpr (std::is_same_v<Step, TRemoveStep>) {
           out.u32(s.count);
+        } else if constexpr (std::is_same_v<Step, TObjectsStep>) {
+          payload.reserve(8 + s.sprites.size() * (kSpriteHead + 4 * kStepPixels) + 1 +
+                          (s.objects ? 8 + s.objects->path.size() + s.objects->bytes.size() : 0));
+          out.u32(s.removed);
+          out.count(s.sprites.size());
+          for (const TStepSprite& sprite : s.sprites) {
+            if (!putSprite(out, sprite, why)) return false;
+          }
+          if (!putObjects(out, s.objects, why)) return false;
         }
         return true;
       },
@@ -302,6 +368,21 @@ bool decodeStep(std::uint8_t type, std::span<const std::uint8_t> payload, TJourn
       TRemoveStep remove;
       in.u32(remove.count);
       step = remove;
+      break;
+    }
+    case TStepType::Objects: {
+      TObjectsStep objects;
+      if (!in.u32(objects.removed) || !in.count(kSpriteHead, count)) break;
+      objects.sprites.resize(count);
+      bool read = true;
+      for (TStepSprite& sprite : objects.sprites) {
+        if (!getSprite(in, sprite)) {
+          read = false;
+          break;
+        }
+      }
+      if (read) getObjects(in, &objects.objects);
+      step = std::move(objects);
       break;
     }
     default:
@@ -395,13 +476,26 @@ bool outlineStep(std::uint8_t type, std::span<const std::uint8_t> payload, TStep
       count = removed;
       break;
     }
+    case TStepType::Objects: {
+      std::uint32_t removed = 0;
+      if (!in.u32(removed) || !in.count(kSpriteHead, count)) break;
+      outline.removed = removed;
+      bool read = true;
+      for (std::size_t i = 0; i < count && read; ++i) {
+        read = skipSprite(in, outline.spriteWithoutImage);
+      }
+      if (read) getObjects(in, nullptr);
+      break;
+    }
     default:
       why = "a record of type " + std::to_string(type) + " is no edit step";
       return false;
   }
   if (!parsedWhole(in, type, why)) return false;
+  const std::size_t removed = outline.removed;
   outline.type = static_cast<TStepType>(type);
   outline.count = count;
+  outline.removed = removed;
   return true;
 }
 

@@ -14,6 +14,10 @@
 //   Undo, Redo  nothing
 //   Remove   u32 count: the last count sprites taken out (an Add or Clone that was done before
 //            the journal started, undone)
+//   Objects  u32 removed, u32 count, count sprites, u8 1 when an object file follows (else 0):
+//            u16 path length, the path (UTF-8), u8 family, u8 options, u32 size, the file's
+//            bytes. The last `removed` sprites are taken out, the sprites appended, and the
+//            object file put in place of the one open (Import objects, or its undoing)
 //
 // where a sprite is u8 flags (bit 0: empty, bit 1: has an image, others zero), u8 draw mode,
 // and with an image 1024 pixels as u32 (0xAARRGGBB).
@@ -21,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -38,8 +43,9 @@ enum class TStepType : std::uint8_t {
   Undo,
   Redo,
   Remove,
+  Objects,
   // The last type there is.
-  Last = Remove
+  Last = Objects
 };
 
 inline constexpr std::size_t kStepPixels = 32 * 32;
@@ -131,8 +137,27 @@ struct TRemoveStep {
   friend bool operator==(const TRemoveStep&, const TRemoveStep&) = default;
 };
 
+// An object file as a step leaves it open: where it was, its layout (the family's number and the
+// options as bits: 1 extended IDs, 2 frame durations, 4 frame groups) and its bytes.
+struct TStepObjects {
+  std::string path;
+  std::uint8_t family = 0;
+  std::uint8_t options = 0;
+  std::vector<std::uint8_t> bytes;
+  friend bool operator==(const TStepObjects&, const TStepObjects&) = default;
+};
+inline constexpr std::size_t kMaxStepPath = 4096;
+
+struct TObjectsStep {
+  std::uint32_t removed = 0;
+  std::vector<TStepSprite> sprites;
+  // None: no object file is open after the step.
+  std::optional<TStepObjects> objects;
+  friend bool operator==(const TObjectsStep&, const TObjectsStep&) = default;
+};
+
 using TJournalStep = std::variant<TAppendStep, TCloneStep, TReplaceStep, TFlagsStep, TUndoStep,
-                                  TRedoStep, TRemoveStep>;
+                                  TRedoStep, TRemoveStep, TObjectsStep>;
 
 // A record's type is its step's place in TJournalStep, counted from 1: the two lists must not
 // drift apart.
@@ -144,6 +169,7 @@ static_assert(kStepAt<TStepType::Append, TAppendStep> && kStepAt<TStepType::Clon
               kStepAt<TStepType::Replace, TReplaceStep> && kStepAt<TStepType::Flags, TFlagsStep> &&
               kStepAt<TStepType::Undo, TUndoStep> && kStepAt<TStepType::Redo, TRedoStep> &&
               kStepAt<TStepType::Remove, TRemoveStep> &&
+              kStepAt<TStepType::Objects, TObjectsStep> &&
               std::variant_size_v<TJournalStep> == static_cast<std::size_t>(TStepType::Last));
 
 // What a step is and how many sprites it names, read without making anything of its entries: for
@@ -154,6 +180,8 @@ struct TStepOutline {
   std::string verb;
   // Sprites appended, cloned, replaced, flagged or removed.
   std::size_t count = 0;
+  // An Objects step's sprites taken out before its own are appended.
+  std::size_t removed = 0;
   // An added or replacing sprite that is not empty comes without an image; a Replace or Flags
   // step names a sprite twice; the lowest and highest IDs named (0: none).
   bool spriteWithoutImage = false;

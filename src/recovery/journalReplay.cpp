@@ -66,6 +66,11 @@ bool replayStep(TReplayTarget& target, const TJournalStep& step, std::string& wh
           target.setFlags(std::move(flags));
         } else if constexpr (std::is_same_v<Step, TRemoveStep>) {
           target.remove(s.count);
+        } else if constexpr (std::is_same_v<Step, TObjectsStep>) {
+          std::vector<std::unique_ptr<TSprite>> sprites;
+          sprites.reserve(s.sprites.size());
+          for (const auto& sprite : s.sprites) sprites.push_back(spriteOfStep(sprite));
+          target.editPair(s.removed, std::move(sprites), s.objects);
         }
       },
       step);
@@ -74,9 +79,15 @@ bool replayStep(TReplayTarget& target, const TJournalStep& step, std::string& wh
 
 // One step as the replay's history keeps it, the way the editor's steps keep it.
 struct TDocumentReplay::Entry {
-  enum class Kind : std::uint8_t { Appended, Removed, Swapped, Flagged };
+  enum class Kind : std::uint8_t { Appended, Removed, Swapped, Flagged, PairEdited };
   Kind kind = Kind::Appended;
   std::size_t count = 0;
+  // PairEdited: sprites taken out (`removed`, kept in `taken` while out) before `count` appended
+  // (kept in `appended` while out), and the objects not open, with whether they were known.
+  std::size_t removed = 0;
+  std::vector<std::unique_ptr<TSprite>> appended;
+  bool objectsKnown = false;
+  std::optional<TStepObjects> objects;
   // The sprites appended or taken out, while they are not in the list.
   std::vector<std::unique_ptr<TSprite>> taken;
   std::vector<std::pair<std::int32_t, TSpriteImage>> images;
@@ -102,6 +113,17 @@ void TDocumentReplay::flip(Entry& entry, bool forward) {
       break;
     case Entry::Kind::Flagged:
       entry.flags = FDocument.setEmptyFlags(entry.flags);
+      break;
+    case Entry::Kind::PairEdited:
+      if (forward) {
+        entry.taken = FDocument.takeLast(entry.removed);
+        FDocument.appendSprites(entry.appended);
+      } else {
+        entry.appended = FDocument.takeLast(entry.count);
+        FDocument.appendSprites(entry.taken);
+      }
+      std::swap(entry.objects, FObjects);
+      std::swap(entry.objectsKnown, FObjectsChanged);
       break;
   }
 }
@@ -161,6 +183,18 @@ void TDocumentReplay::remove(std::size_t count) {
   push(std::move(entry));
 }
 
+void TDocumentReplay::editPair(std::size_t removed, std::vector<std::unique_ptr<TSprite>> sprites,
+                               std::optional<TStepObjects> objects) {
+  Entry entry;
+  entry.kind = Entry::Kind::PairEdited;
+  entry.removed = removed;
+  entry.count = sprites.size();
+  entry.appended = std::move(sprites);
+  entry.objectsKnown = true;
+  entry.objects = std::move(objects);
+  push(std::move(entry));
+}
+
 TReplayResult playJournal(const std::string& path,
                           const std::function<bool(const TJournalStep&, std::string&)>& play) {
   TReplayResult result;
@@ -192,6 +226,8 @@ std::vector<std::unique_ptr<TSprite>> journalSprites(const std::string& path,
   result = playJournal(path, [&](const TJournalStep& step, std::string&) {
     if (const auto* append = std::get_if<TAppendStep>(&step)) {
       for (const auto& sprite : append->sprites) sprites.push_back(spriteOfStep(sprite));
+    } else if (const auto* imported = std::get_if<TObjectsStep>(&step)) {
+      for (const auto& sprite : imported->sprites) sprites.push_back(spriteOfStep(sprite));
     } else if (const auto* replace = std::get_if<TReplaceStep>(&step)) {
       for (const auto& image : replace->images) {
         if (image.sprite.pixels.empty()) continue;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,11 @@ class TReplayTarget {
   virtual void replace(std::vector<std::pair<std::int32_t, TSpriteImage>> images) = 0;
   virtual void setFlags(std::vector<TFlagChange> flags) = 0;
   virtual void remove(std::size_t count) = 0;
+  // Takes the last `removed` sprites out, appends `sprites` and leaves `objects` open in place of
+  // the object file open now (none: no object file): an import of objects, or its undoing. The
+  // objects read (replayStep checked them).
+  virtual void editPair(std::size_t removed, std::vector<std::unique_ptr<TSprite>> sprites,
+                        std::optional<TStepObjects> objects) = 0;
 };
 
 // Does `step` on `target`. False, with the reason in `why` and the sprites as they were, for a
@@ -67,6 +73,13 @@ class TDocumentReplay final : public TReplayTarget {
   void replace(std::vector<std::pair<std::int32_t, TSpriteImage>> images) override;
   void setFlags(std::vector<TFlagChange> flags) override;
   void remove(std::size_t count) override;
+  void editPair(std::size_t removed, std::vector<std::unique_ptr<TSprite>> sprites,
+                std::optional<TStepObjects> objects) override;
+
+  // Whether the steps done so far changed the object file, and what they left open then (none:
+  // no object file).
+  [[nodiscard]] bool objectsChanged() const noexcept { return FObjectsChanged; }
+  [[nodiscard]] const std::optional<TStepObjects>& objects() const noexcept { return FObjects; }
 
  private:
   struct Entry;
@@ -76,6 +89,9 @@ class TDocumentReplay final : public TReplayTarget {
   TSpriteDocument& FDocument;
   std::vector<Entry> FEntries;
   std::size_t FDone = 0;
+  // The object file as the steps left it: unknown until one changed it.
+  bool FObjectsChanged = false;
+  std::optional<TStepObjects> FObjects;
 };
 
 // How a replay of a journal went.

@@ -63,6 +63,17 @@ class TDryRun {
           return false;
         }
         return push(-static_cast<std::int64_t>(step.count));
+      case TStepType::Objects:
+        if (step.removed > FCount) {
+          why = "more sprites are taken out than there are";
+          return false;
+        }
+        if (step.spriteWithoutImage) {
+          why = "a sprite that is not empty has no image";
+          return false;
+        }
+        return push(static_cast<std::int64_t>(step.count) -
+                    static_cast<std::int64_t>(step.removed));
     }
     return true;
   }
@@ -145,6 +156,8 @@ std::string describeStep(const TStepOutline& step) {
       return "Redo";
     case TStepType::Remove:
       return "Remove " + sprites(step.count);
+    case TStepType::Objects:
+      return "Import objects (" + sprites(step.count) + ")";
   }
   return "a step";
 }

@@ -111,6 +111,33 @@ TFlagsStep flagsStepOf(const TSpriteDocument& document, std::span<const std::int
   return step;
 }
 
+TStepObjects stepObjectsOf(const std::string& path, const objects::TObjectFile& file) {
+  TStepObjects step;
+  step.path = path;
+  const objects::TObjectLayout& layout = file.layout();
+  step.family = static_cast<std::uint8_t>(layout.family);
+  step.options = static_cast<std::uint8_t>(
+      (layout.extended ? 1 : 0) | (layout.frameDurations ? 2 : 0) | (layout.frameGroups ? 4 : 0));
+  step.bytes = file.bytes();
+  return step;
+}
+
+bool objectsOfStep(const TStepObjects& step, objects::TObjectFile& file, std::string& why) {
+  if (step.family >= objects::kObjectFamilyCount || step.options > 7) {
+    why = "the object file has a layout there is none of";
+    return false;
+  }
+  const objects::TObjectLayout layout{objects::kObjectFamilies[step.family],
+                                      (step.options & 1) != 0, (step.options & 2) != 0,
+                                      (step.options & 4) != 0};
+  objects::TObjectReadError error;
+  if (!objects::readObjectBytes(step.bytes, layout, file, error)) {
+    why = "the object file does not read";
+    return false;
+  }
+  return true;
+}
+
 bool stepFits(const TSpriteDocument& document, const TJournalStep& step, std::string& why) {
   return std::visit(
       [&](const auto& s) {
@@ -145,6 +172,16 @@ bool stepFits(const TSpriteDocument& document, const TJournalStep& step, std::st
             why = "more sprites are taken out than there are";
             return false;
           }
+        } else if constexpr (std::is_same_v<Step, TObjectsStep>) {
+          if (s.removed > document.count()) {
+            why = "more sprites are taken out than there are";
+            return false;
+          }
+          for (const TStepSprite& sprite : s.sprites) {
+            if (!spriteFits(sprite, why)) return false;
+          }
+          objects::TObjectFile file;
+          if (s.objects && !objectsOfStep(*s.objects, file, why)) return false;
         }
         return true;
       },

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/spriteDocument.h"
+#include "objects/objectFile.h"
 #include "recovery/TJournalSteps.h"
 
 namespace tess::recovery {
@@ -29,6 +30,13 @@ namespace tess::recovery {
 // The empty flags the sprites with `ids` have now.
 [[nodiscard]] TFlagsStep flagsStepOf(const TSpriteDocument& document,
                                      std::span<const std::int32_t> ids);
+
+// The object file `file`, open from `path`, as a step leaves it.
+[[nodiscard]] TStepObjects stepObjectsOf(const std::string& path, const objects::TObjectFile& file);
+// The objects a step leaves open, read as its layout. False with the reason when the layout is
+// none there is, or the bytes do not read in it to their end.
+[[nodiscard]] bool objectsOfStep(const TStepObjects& step, objects::TObjectFile& file,
+                                 std::string& why);
 
 // Whether the sprites of `document` are what `step` expects: every ID it names exists, and once,
 // a Remove takes no more sprites than there are, a sprite that is not empty comes with an image.

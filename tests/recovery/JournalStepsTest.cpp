@@ -41,6 +41,11 @@ std::vector<StepCase> stepCases() {
       {"undo", TUndoStep{}},
       {"redo", TRedoStep{}},
       {"remove", TRemoveStep{70000}},
+      {"objects",
+       TObjectsStep{2,
+                    {{false, 0, picture(5)}, {true, 0, {}}},
+                    TStepObjects{"C:/Tibia/Tibia.dat", 4, 7, {0x10, 0x4A, 0, 0, 1, 2, 3}}}},
+      {"objects closed", TObjectsStep{1, {}, std::nullopt}},
   };
 }
 
@@ -93,6 +98,15 @@ TEST(JournalSteps, RefusesWhatNoStepHolds) {
       {"a verb longer than any", static_cast<std::uint8_t>(TStepType::Append),
        std::vector<std::uint8_t>(1 + 40 + 4, 40)},
       {"nothing but a verb length too long", static_cast<std::uint8_t>(TStepType::Append), {40}},
+      {"an object file mark other than 0 or 1",
+       static_cast<std::uint8_t>(TStepType::Objects),
+       {0, 0, 0, 0, 0, 0, 0, 0, 2}},
+      {"an object file path longer than any",
+       static_cast<std::uint8_t>(TStepType::Objects),
+       {0, 0, 0, 0, 0, 0, 0, 0, 1, 0xFF, 0xFF}},
+      {"object bytes no payload backs",
+       static_cast<std::uint8_t>(TStepType::Objects),
+       {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 4, 7, 0xFF, 0xFF, 0xFF, 0x0F}},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);

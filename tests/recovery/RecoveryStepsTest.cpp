@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/spriteDocument.h"
+#include "objects/ObjectFixtures.h"
 #include "recovery/TJournalWriter.h"
 #include "recovery/journalBase.h"
 #include "recovery/journalReplay.h"
@@ -62,6 +63,19 @@ void fill(TSpriteFile& file, const Sprites& sprites) {
   }
 }
 
+// A 10.98 object file of one item drawing sprite 1.
+std::vector<std::uint8_t> objectBytes() {
+  const objects::TObjectLayout layout{objects::TObjectFamily::V1000, true, true, true};
+  objects::TObjectFile file;
+  std::string reason;
+  EXPECT_TRUE(objects::TObjectFile::build(
+      0x4A10, layout,
+      {testing::object(layout, objects::TObjectCategory::Item, 100, {}, objects::TBlockShape{}, 1)},
+      file, reason))
+      << reason;
+  return file.bytes();
+}
+
 // Sprite 1 shows a picture, 2 is empty with nothing, 3 is cleared and keeps its picture, 4 shows
 // another.
 const Sprites kStart = {shown(1), nothing(), cleared(3), shown(4)};
@@ -99,6 +113,9 @@ TEST_F(StepReplayTest, EachStepIsDoneUndoneAndRedoneExactly) {
        {cleared(1), nothing(), shown(3), shown(4)}},
       {"remove", rec::TRemoveStep{3}, {shown(1)}},
       {"remove nothing", rec::TRemoveStep{0}, kStart},
+      {"objects",
+       rec::TObjectsStep{2, {shown(7), nothing(), shown(8)}, std::nullopt},
+       {shown(1), nothing(), shown(7), nothing(), shown(8)}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -154,6 +171,13 @@ TEST_F(StepReplayTest, RefusesStepsThatDoNotFitAndChangesNothing) {
       {"append of a shown sprite without a picture", rec::TAppendStep{"Add", {{false, 0, {}}}},
        "has no image"},
       {"remove of more than there are", rec::TRemoveStep{5}, "more sprites"},
+      {"objects taking out more than there are", rec::TObjectsStep{5, {}, std::nullopt},
+       "more sprites"},
+      {"objects of a layout there is none of",
+       rec::TObjectsStep{0, {}, rec::TStepObjects{"Tibia.dat", 9, 0, objectBytes()}},
+       "layout there is none of"},
+      {"objects that do not read",
+       rec::TObjectsStep{0, {}, rec::TStepObjects{"Tibia.dat", 4, 7, {1, 2, 3}}}, "does not read"},
       {"undo with nothing done", rec::TUndoStep{}, "nothing to undo"},
       {"redo with nothing undone", rec::TRedoStep{}, "nothing to redo"},
   };
@@ -170,6 +194,31 @@ TEST_F(StepReplayTest, RefusesStepsThatDoNotFitAndChangesNothing) {
   ASSERT_TRUE(replay.apply(rec::TUndoStep{}, why)) << why;
   EXPECT_EQ(snapshot(file), kStart);
   EXPECT_FALSE(replay.apply(rec::TUndoStep{}, why));
+}
+
+// An objects step leaves its object file open, and its undoing the one before; what the steps
+// left is what the command-line tool's recovery writes.
+TEST_F(StepReplayTest, AnObjectsStepLeavesItsObjectFileAndUndoingItTheOneBefore) {
+  const rec::TStepObjects imported{"Tibia.dat", 4, 7, objectBytes()};
+  std::string why;
+  EXPECT_FALSE(replay.objectsChanged());
+  ASSERT_TRUE(replay.apply(rec::TObjectsStep{0, {shown(7)}, imported}, why)) << why;
+  ASSERT_TRUE(replay.objectsChanged());
+  EXPECT_EQ(replay.objects(), imported);
+  ASSERT_TRUE(replay.apply(rec::TObjectsStep{1, {}, std::nullopt}, why)) << why;
+  EXPECT_TRUE(replay.objectsChanged());
+  EXPECT_EQ(replay.objects(), std::nullopt);
+  EXPECT_EQ(snapshot(file), kStart);
+  ASSERT_TRUE(replay.apply(rec::TUndoStep{}, why)) << why;
+  EXPECT_EQ(replay.objects(), imported);
+  ASSERT_TRUE(replay.apply(rec::TUndoStep{}, why)) << why;
+  EXPECT_FALSE(replay.objectsChanged());
+  EXPECT_EQ(snapshot(file), kStart);
+
+  // The object file reads back as it was.
+  objects::TObjectFile read;
+  ASSERT_TRUE(rec::objectsOfStep(imported, read, why)) << why;
+  EXPECT_EQ(read.size(), 1u);
 }
 
 // Undone entry by entry, a step that names a sprite twice would put back what its first entry
