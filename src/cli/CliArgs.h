@@ -22,13 +22,12 @@ struct TArguments {
   std::optional<std::string> value(const std::string& name) const;
 };
 
-// IDs in ascending order written back as a list: runs of consecutive IDs become ranges.
-[[nodiscard]] std::string formatIdList(const std::vector<std::int32_t>& ids);
 // "1 sprite", "12 sprites": digits as scripts read them, `noun` singular and taking an "s".
 [[nodiscard]] std::string countOf(std::uint64_t count, const std::string& noun);
 // "ID 7", "IDs 7-9", as formatIdList writes a range.
 [[nodiscard]] std::string idSpan(std::int64_t first, std::int64_t last);
 
+using tess::formatIdList;
 using tess::parseNumber;
 using tess::TIdList;
 

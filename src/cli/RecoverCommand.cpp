@@ -14,12 +14,15 @@
 #include "cli/CliActions.h"
 #include "cli/Commands.h"
 #include "cli/SpriteIo.h"
+#include "core/objectPair.h"
 #include "core/saveRules.h"
 #include "core/spriteDocument.h"
+#include "core/spriteObjects.h"
 #include "core/wording.h"
 #include "platform/platform.h"
 #include "recovery/journalFolder.h"
 #include "recovery/recoveryPolicy.h"
+#include "recovery/stepSprites.h"
 
 namespace tess::cli {
 
@@ -199,8 +202,15 @@ std::string recoveredName(const std::string& base) {
 }
 
 // Loads the file the journal was made on (or starts a new one) and replays every step onto it.
+// What an import of objects in the replayed work left: the object file then open, if it changed.
+struct TReplayedObjects {
+  bool changed = false;
+  std::optional<rec::TStepObjects> objects;
+};
+
 bool replayOntoBase(TCliContext& context, const rec::TJournalOffer& offer,
-                    const TVersionInfo& version, TSpriteFile& file, rec::TReplayResult& result) {
+                    const TVersionInfo& version, TSpriteFile& file, rec::TReplayResult& result,
+                    TReplayedObjects& replayed) {
   const std::string& journal = offer.path;
   const std::string& base = offer.header().basePath;
   switch (offer.base) {
@@ -238,6 +248,8 @@ bool replayOntoBase(TCliContext& context, const rec::TJournalOffer& offer,
   TSpriteDocument document(file);
   rec::TDocumentReplay replay(document);
   result = rec::replayJournal(journal, replay);
+  replayed.changed = replay.objectsChanged();
+  replayed.objects = replay.objects();
   return true;
 }
 
@@ -291,6 +303,7 @@ int runRecoverApply(TCliContext& context, const std::vector<std::string>& operan
   const TSprLayout layout = layoutOf(version);
   TSpriteFile file(context.host());
   rec::TReplayResult result;
+  TReplayedObjects replayed;
   if (newFile) {
     collectIntoNewFile(journal, version, file, result);
   } else {
@@ -305,7 +318,7 @@ int runRecoverApply(TCliContext& context, const std::vector<std::string>& operan
                                  std::to_string(kMaxSprites16));
       return kExitTrouble;
     }
-    if (!replayOntoBase(context, offer, version, file, result)) return kExitTrouble;
+    if (!replayOntoBase(context, offer, version, file, result, replayed)) return kExitTrouble;
   }
   if (result.read.refused()) {
     context.error(journal,
@@ -334,11 +347,38 @@ int runRecoverApply(TCliContext& context, const std::vector<std::string>& operan
                                std::to_string(kMaxSprites16));
     return kExitTrouble;
   }
+  // Objects the work imported go with the sprites they draw: both files are written as one pair.
+  const bool withObjects = replayed.changed && replayed.objects.has_value();
+  const std::string outObjects = withObjects ? objectFileFor(out) : std::string();
+  objects::TObjectFile objectFile;
+  if (withObjects) {
+    if (namesBase(outObjects, replayed.objects->path) ||
+        !mayWrite(outObjects, context.arguments().has("force"), reason)) {
+      context.error(outObjects, reason.empty() ? "is the object file the unsaved work was done "
+                                                 "on, which recover never writes; name another OUT"
+                                               : reason);
+      return kExitTrouble;
+    }
+    if (!rec::objectsOfStep(*replayed.objects, objectFile, reason)) {
+      context.error(journal, "the imported objects do not read: " + reason);
+      return kExitTrouble;
+    }
+  }
   TProgress progress("writing " + out, context.showProgress());
   file.onLoadSprite.push_back(TonLoadSprite(&progress, &TProgress::onSprite));
-  if (!saveAs(file, out, version.spriteSignature, layout, layout)) {
+  if (withObjects) {
+    if (!savePair(file, out, version.spriteSignature, layout, savedAlphaFor(layout.alpha),
+                  objectFile, outObjects, reason)) {
+      context.error(out, writeFailureReason(out, reason));
+      return kExitTrouble;
+    }
+  } else if (!saveAs(file, out, version.spriteSignature, layout, layout)) {
     context.error(out, writeFailureReason(out, file.errorString()));
     return kExitTrouble;
+  }
+  if (withObjects) {
+    context.print(outObjects + ": " + countOf(objectFile.size(), "object") +
+                  " as the recovered work left them");
   }
 
   const std::string steps = counted(result.steps, "step");

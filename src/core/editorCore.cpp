@@ -207,17 +207,8 @@ bool TEditorCore::savePairAs(const std::string& name, const TVersionInfo& chosen
     return false;
   }
   FSaveNotes = conversionNotes(converted.report, counted);
-  TObjectOpening opening;
-  opening.file = std::move(converted.file);
-  opening.detection.layout = opening.file.layout();
-  opening.detection.read = true;
-  opening.detection.first = true;
-  const std::uint32_t signature = opening.file.header().signature;
-  if (const TVersionInfo* owner = versionWithObjectSignature(signature, versions)) {
-    opening.version = *owner;
-  }
-  opening.layoutName = objectLayoutName(opening.file.layout(), chosen, signature, versions);
-  objects = std::make_unique<TOpenObjects>(objectPath, std::move(opening));
+  objects = std::make_unique<TOpenObjects>(objectPath,
+                                           openingOf(std::move(converted.file), chosen, versions));
   if (onObjectsReplaced) onObjectsReplaced();
   return true;
 }

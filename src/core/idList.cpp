@@ -81,4 +81,17 @@ std::vector<std::int32_t> TIdList::resolve(std::int32_t count, std::int64_t& bey
   return ids;
 }
 
+std::string formatIdList(const std::vector<std::int32_t>& ids) {
+  std::string text;
+  for (std::size_t i = 0; i < ids.size();) {
+    std::size_t j = i;
+    while (j + 1 < ids.size() && ids[j + 1] == ids[j] + 1) ++j;
+    if (!text.empty()) text += ',';
+    text += std::to_string(ids[i]);
+    if (j > i) text += '-' + std::to_string(ids[j]);
+    i = j + 1;
+  }
+  return text;
+}
+
 }  // namespace tess

@@ -36,4 +36,6 @@ class TIdList {
   std::vector<Range> FRanges;
 };
 
+// IDs in ascending order written back as a list: runs of consecutive IDs become ranges.
+[[nodiscard]] std::string formatIdList(const std::vector<std::int32_t>& ids);
 }  // namespace tess

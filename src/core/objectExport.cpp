@@ -5,6 +5,8 @@
 #include "core/idList.h"
 #include "core/objectPair.h"
 #include "core/saveRules.h"
+#include "core/spriteObjects.h"
+#include "core/versionDetect.h"
 #include "objects/objectTypes.h"
 
 namespace tess {
@@ -85,6 +87,62 @@ bool saveExportedPair(const TSpriteFile& fromSprites, const objects::TObjectFile
     return false;
   }
   result.stage = TExportStage::Done;
+  return true;
+}
+
+bool readSourcePair(IEditorHost& host, const std::string& spritePath, const std::string& objectPath,
+                    const std::vector<TVersionInfo>& versions, TSourcePair& pair,
+                    std::string& reason) {
+  const std::optional<TVersionInfo> version = detectCatalogVersion(spritePath, versions);
+  if (!version) {
+    reason = fileNameOf(spritePath) + ": no version in config.ini reads it";
+    return false;
+  }
+  TSourcePair read;
+  read.version = *version;
+  read.sprites = std::make_unique<TSpriteFile>(host);
+  if (!read.sprites->load(spritePath, layoutOf(*version))) {
+    reason = fileNameOf(spritePath) + ": " + read.sprites->errorString();
+    return false;
+  }
+  std::string why;
+  if (!TOpenObjects::open(objectPath, version, versions, read.objects, why)) {
+    reason = fileNameOf(objectPath) + ": " + why;
+    return false;
+  }
+  const std::vector<std::string> problems = pairProblems(
+      read.objects->file(), static_cast<std::uint32_t>(read.sprites->Sprites.size()), 1);
+  if (!problems.empty()) {
+    reason = fileNameOf(objectPath) + ": " + problems.front();
+    return false;
+  }
+  pair = std::move(read);
+  return true;
+}
+
+bool planPairImport(const TSpriteFile& sprites, const TOpenObjects& objects,
+                    const TVersionInfo& version, const TSourcePair& source,
+                    const TObjectChoice& chosen, const std::vector<TVersionInfo>& versions,
+                    TPairImport& result, std::string& reason) {
+  TPairImport planned;
+  if (!planObjectImport(sprites, objects.file(), *source.sprites, source.objects->file(), chosen,
+                        planned.plan, reason)) {
+    return false;
+  }
+  const std::size_t total = sprites.Sprites.size() + planned.plan.appended.size();
+  if (!countFits(version.sprite32, total)) {
+    reason = "the sprite file would have " + std::to_string(total) + " sprites; version " +
+             version.name + " holds at most " + std::to_string(kMaxSprites16);
+    return false;
+  }
+  objects::TObjectFile merged;
+  if (!withImportedObjects(objects.file(), planned.plan, merged, reason)) return false;
+  planned.sprites = importedSprites(*source.sprites, planned.plan,
+                                    static_cast<std::int32_t>(sprites.Sprites.size()) + 1);
+  planned.objects = std::make_unique<TOpenObjects>(objects.path(),
+                                                   openingOf(std::move(merged), version, versions));
+  planned.objects->markEdited();
+  result = std::move(planned);
   return true;
 }
 

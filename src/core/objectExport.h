@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/objectImport.h"
+#include "core/openObjects.h"
 #include "core/versionCatalog.h"
 #include "objects/objectFile.h"
 #include "sprite/TSpriteFile.h"
@@ -50,5 +52,34 @@ struct TExport {
                                     const std::string& objectPath,
                                     const std::vector<TonLoadSprite>& progress, TExport& result,
                                     std::string& reason);
+
+// Another client's pair, read to take objects from: its sprite file in the version auto detect
+// finds, its object file in that version's layout first.
+struct TSourcePair {
+  std::unique_ptr<TSpriteFile> sprites;
+  std::unique_ptr<TOpenObjects> objects;
+  TVersionInfo version;
+};
+// False with the reason, naming the file, when either does not read, or when the objects name
+// sprites the sprite file lacks.
+[[nodiscard]] bool readSourcePair(IEditorHost& host, const std::string& spritePath,
+                                  const std::string& objectPath,
+                                  const std::vector<TVersionInfo>& versions, TSourcePair& pair,
+                                  std::string& reason);
+
+// An import into the open pair as one edit: the sprites to append, and the objects after it.
+struct TPairImport {
+  TObjectImport plan;
+  std::vector<std::unique_ptr<TSprite>> sprites;
+  std::unique_ptr<TOpenObjects> objects;
+};
+// Plans bringing the `chosen` objects of `source` into `sprites` and `objects` (which stay as
+// they are) as `version` holds them. False with the reason when the plan fails or the sprite
+// file's count could not hold the appended sprites.
+[[nodiscard]] bool planPairImport(const TSpriteFile& sprites, const TOpenObjects& objects,
+                                  const TVersionInfo& version, const TSourcePair& source,
+                                  const TObjectChoice& chosen,
+                                  const std::vector<TVersionInfo>& versions, TPairImport& result,
+                                  std::string& reason);
 
 }  // namespace tess

@@ -79,4 +79,19 @@ bool openObjectBytes(std::vector<std::uint8_t> bytes, const std::optional<TVersi
   return true;
 }
 
+TObjectOpening openingOf(objects::TObjectFile file, const TVersionInfo& chosen,
+                         const std::vector<TVersionInfo>& versions) {
+  TObjectOpening opening;
+  opening.file = std::move(file);
+  opening.detection.layout = opening.file.layout();
+  opening.detection.read = true;
+  opening.detection.first = true;
+  const std::uint32_t signature = opening.file.header().signature;
+  if (const TVersionInfo* owner = versionWithObjectSignature(signature, versions)) {
+    opening.version = *owner;
+  }
+  opening.layoutName = objectLayoutName(opening.file.layout(), chosen, signature, versions);
+  return opening;
+}
+
 }  // namespace tess

@@ -51,4 +51,9 @@ struct TObjectOpening {
                                    const std::vector<TVersionInfo>& versions,
                                    TObjectOpening& opening, std::string& reason);
 
+// An opening of objects made here rather than read (a save, an import): read as their own
+// layout, named after `chosen`.
+[[nodiscard]] TObjectOpening openingOf(objects::TObjectFile file, const TVersionInfo& chosen,
+                                       const std::vector<TVersionInfo>& versions);
+
 }  // namespace tess

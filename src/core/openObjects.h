@@ -43,10 +43,16 @@ class TOpenObjects {
   // Sprites 1 .. spriteCount that no object draws, ascending.
   [[nodiscard]] std::vector<std::uint32_t> unused(std::uint32_t spriteCount) const;
 
+  // Objects made in the editor (an import) rather than read or saved: the file on disk lacks
+  // them, and closing them loses them.
+  bool edited() const noexcept { return FEdited; }
+  void markEdited() noexcept { FEdited = true; }
+
  private:
   std::string FPath;
   TObjectOpening FOpening;
   objects::TSpriteUsage FUsage;
+  bool FEdited = false;
 };
 
 // One object that draws a sprite, and where it draws it.

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "objects/objectAnimation.h"
 #include "objects/objectFile.h"
 #include "objects/objectLayout.h"
 #include "objects/objectTypes.h"
@@ -36,9 +37,6 @@ struct TConversionReport {
   }
   void add(const TConversionReport& other);
 };
-
-// How long a frame lasts where the file does not say.
-inline constexpr std::uint32_t kDefaultFrameMs = 100;
 
 // `object` as the layout `to` holds it: properties carried by name into the target's table,
 // frame durations and frame groups made or dropped as the target stores them. Sprite IDs are

@@ -1,6 +1,8 @@
 // Work on the sprite file and its object file as one pair, driven through the real main window:
 // Save writing both files, in the version chosen, both or neither; an interrupted pair save
-// settled when the file is next opened; and Save compacted.
+// settled when the file is next opened; Save compacted; objects imported from another client's
+// pair as one step of the history, undone, redone and recovered after a crash; and objects
+// exported as a small pair of their own.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,7 +10,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <string>
 #include <vector>
 
@@ -19,8 +23,13 @@
 #include "objects/ObjectFixtures.h"
 #include "objects/objectFile.h"
 #include "sprite/TSpriteFile.h"
+#include "ui/commands/EditHistory.h"
+#include "ui/commands/ObjectCommands.h"
+#include "ui/commands/WorkJournal.h"
 #include "ui/windows/StatusLine.h"
 #include "ui/windows/TfrmFileDialog.h"
+#include "ui/windows/TfrmObjectTransfer.h"
+#include "ui/windows/TfrmObjects.h"
 #include "ui/windows/TfrmSaveCompacted.h"
 
 using tess::objects::TBlockShape;
@@ -105,6 +114,48 @@ QString writePair(const EditorFixture& f, bool beyond = false) {
   }
   writeBytes(f.path("Tibia.dat"), objectBytes(beyond));
   return sprites;
+}
+
+// Other.spr and Other.dat as 10.98: sprite 1 has the pixels of Tibia.spr's sprite 1, the others
+// are new; item 100 draws sprite 1, item 101 sprites 2-3 as two frames, item 102 sprite 4.
+void writeOtherPair(const EditorFixture& f) {
+  std::vector<std::unique_ptr<tess::TSprite>> sprites;
+  sprites.push_back(tess::testing::makeFilledSprite(1, tess::testing::testSpriteColour(1)));
+  for (int id = 2; id <= 4; ++id) {
+    sprites.push_back(
+        tess::testing::makeFilledSprite(id, tess::testing::testSpriteColour(30 + id)));
+  }
+  if (!tess::testing::writeSprFile(f.path("Other.spr"), std::move(sprites), 0x57BBD603u, true)) {
+    qWarning("cannot write Other.spr");
+  }
+  using tess::testing::object;
+  tess::objects::TObjectFile file;
+  std::string reason;
+  if (!tess::objects::TObjectFile::build(
+          0x4A10, k1098,
+          {object(k1098, TObjectCategory::Item, 100, {}, TBlockShape{}, 1),
+           object(k1098, TObjectCategory::Item, 101, {}, TBlockShape{.frames = 2}, 2),
+           object(k1098, TObjectCategory::Item, 102, {}, TBlockShape{}, 4)},
+          file, reason)) {
+    qWarning("%s", reason.c_str());
+  }
+  writeBytes(f.path("Other.dat"), file.bytes());
+}
+
+// Objects > Import objects... of items 100-101 of Other's pair, through the window.
+void importFromOther(EditorFixture& f) {
+  f.main->ImportObjects1->trigger();
+  QVERIFY(f.main->transferDialog);
+  tess::TfrmObjectTransfer& window = *f.main->transferDialog;
+  f.chooser.openAnswers.push_back({{f.path("Other.spr")}});
+  QTest::mouseClick(window.btnSpr, Qt::LeftButton);
+  QCOMPARE(window.edtDat->text(), f.path("Other.dat"));
+  QTest::keyClicks(window.edtIds[0], "100-101");
+  QTest::mouseClick(window.btnExecute, Qt::LeftButton);
+}
+
+std::size_t objectCount(const EditorFixture& f) {
+  return f.core.objects ? f.core.objects->file().size() : 0;
 }
 
 QStringList statusOf(const EditorFixture& f) { return f.main->statusLine().lines(); }
@@ -315,6 +366,138 @@ class PairWorkTest : public QObject {
             std::string::npos);
     QCOMPARE(bytesOf(sprites), before);
     QVERIFY(f.main->compactDialog);
+  }
+  // Import objects brings the chosen objects after the last of their kind, appends the sprites
+  // they draw that the file lacks and reuses the one it has, as one step: undone, both the
+  // sprites and the objects are as before; redone, as after; saved, both files hold it.
+  void importObjectsIsOneStep() {
+    EditorFixture f(pairVersions());
+    const QString sprites = writePair(f);
+    writeOtherPair(f);
+    f.main->openFromCommandLine(sprites);
+    QVERIFY(f.core.objects);
+    importFromOther(f);
+    QVERIFY(!f.main->transferDialog);
+    QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{12});
+    QCOMPARE(objectCount(f), std::size_t{6});
+    QVERIFY(f.core.objects->file().indexOf(TObjectCategory::Item, 104));
+    QVERIFY2(statusOf(f).value(0) ==
+                 "Imported 2 objects from Other.dat: 2 sprites added, 1 sprite found in the file "
+                 "already",
+             qPrintable(statusOf(f).join('|')));
+    QVERIFY(f.core.unsavedChanges);
+    QCOMPARE(f.main->Undo1->text(), QStringLiteral("Undo Import 2 objects"));
+    // The new sprites are selected.
+    QCOMPARE(f.main->SpriteListBox->selectionModel()->selectedRows().size(), 2);
+
+    QTest::keyClick(f.main->SpriteListBox, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{10});
+    QCOMPARE(objectCount(f), std::size_t{4});
+    QVERIFY(!f.core.unsavedChanges);
+    QTest::keyClick(f.main->SpriteListBox, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{12});
+    QCOMPARE(objectCount(f), std::size_t{6});
+
+    // Closing the imported objects before they are saved asks first.
+    f.host.answers = {false};
+    f.main->objectCommands().CloseObjects1->trigger();
+    QVERIFY(f.host.last() && f.host.last()->question);
+    QCOMPARE(objectCount(f), std::size_t{6});
+
+    saveAs(f, sprites, k1098Index);
+    QVERIFY(!f.core.unsavedChanges);
+    QVERIFY(!f.core.objects->edited());
+    QCOMPARE(readObjects(f.path("Tibia.dat"), k1098).size(), std::size_t{6});
+    QCOMPARE(spriteCountOf(f, sprites, true), std::size_t{12});
+  }
+
+  // An import that cannot be done changes nothing and says why.
+  void importObjectsRefusals() {
+    EditorFixture f(pairVersions());
+    f.main->openFromCommandLine(writePair(f));
+    writeOtherPair(f);
+    f.main->ImportObjects1->trigger();
+    tess::TfrmObjectTransfer& window = *f.main->transferDialog;
+    window.edtSpr->setText(f.path("Other.spr"));
+    window.edtDat->setText(f.path("Other.dat"));
+    window.edtIds[1]->setText("1");
+    QTest::mouseClick(window.btnExecute, Qt::LeftButton);
+    QCOMPARE(f.host.lastText(), std::string("Outfits: has no outfit 1"));
+    window.edtIds[1]->clear();
+    window.edtIds[0]->setText("100,x");
+    QTest::mouseClick(window.btnExecute, Qt::LeftButton);
+    QVERIFY(f.host.lastText().find("Items: bad ID list") == 0);
+    window.edtIds[0]->clear();
+    QTest::mouseClick(window.btnExecute, Qt::LeftButton);
+    QVERIFY(f.host.lastText().find("Name the objects") == 0);
+    window.edtDat->setText(f.path("Tibia.spr"));
+    window.edtIds[0]->setText("100");
+    QTest::mouseClick(window.btnExecute, Qt::LeftButton);
+    QCOMPARE(f.host.lastText(),
+             std::string("Cannot read the pair to import from. Nothing was changed."));
+    QCOMPARE(f.core.spriteFile.Sprites.size(), std::size_t{10});
+    QCOMPARE(objectCount(f), std::size_t{4});
+    QVERIFY(!f.main->Undo1->isEnabled());
+  }
+
+  // The editor ends after an import without saving; the next start recovers the import from the
+  // journal with the rest of the work, as one step that undoes like any other.
+  void anImportIsRecoveredAfterACrash() {
+    QTemporaryDir state;
+    EditorFixture::Options options = pairVersions();
+    options.stateDir = state.path();
+    std::unique_ptr<EditorFixture> first = std::make_unique<EditorFixture>(options);
+    const QString sprites = writePair(*first);
+    writeOtherPair(*first);
+    first->main->openFromCommandLine(sprites);
+    importFromOther(*first);
+    QCOMPARE(objectCount(*first), std::size_t{6});
+    QVERIFY(first->main->journal().flush());
+    // The window goes as in a crash; its folder, and the pair in it, stay.
+    first->main.reset();
+
+    EditorFixture next(options);
+    next.host.choices = {0};  // Recover
+    next.main->offerRecovery();
+    QCOMPARE(next.core.spriteFile.Sprites.size(), std::size_t{12});
+    QCOMPARE(objectCount(next), std::size_t{6});
+    QVERIFY(next.core.objects->file().indexOf(TObjectCategory::Item, 104));
+    QVERIFY(next.core.unsavedChanges);
+    QCOMPARE(next.main->Undo1->text(), QStringLiteral("Undo Import objects"));
+    QTest::keyClick(next.main->SpriteListBox, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(next.core.spriteFile.Sprites.size(), std::size_t{10});
+    QCOMPARE(objectCount(next), std::size_t{4});
+  }
+
+  // Export objects writes the chosen objects, those selected in the objects window to begin
+  // with, and just their sprites as a pair of the version chosen.
+  void exportObjectsWritesASmallPair() {
+    EditorFixture f(pairVersions());
+    f.main->openFromCommandLine(writePair(f));
+    f.main->Objects1Click();
+    QVERIFY(f.main->objectsDialog);
+    QVERIFY(f.main->objectsDialog->showObject(TObjectCategory::Item, 101));
+    f.main->ExportObjects1->trigger();
+    QVERIFY(f.main->transferDialog);
+    tess::TfrmObjectTransfer& window = *f.main->transferDialog;
+    QCOMPARE(window.edtIds[0]->text(), QString("101"));
+    QTest::keyClicks(window.edtIds[2], "1");
+    f.chooser.saveAnswers.push_back({f.path("Small.spr")});
+    QTest::mouseClick(window.btnSpr, Qt::LeftButton);
+    QCOMPARE(window.edtDat->text(), f.path("Small.dat"));
+    window.cmbVersion->setCurrentIndex(k860Index);
+    QTest::mouseClick(window.btnExecute, Qt::LeftButton);
+
+    // Item 101 draws sprites 2-4, effect 1 sprites 7-10.
+    QCOMPARE(spriteCountOf(f, f.path("Small.spr"), false), std::size_t{7});
+    const tess::objects::TObjectFile small = readObjects(f.path("Small.dat"), k860);
+    QCOMPARE(small.size(), std::size_t{2});
+    QVERIFY2(
+        statusOf(f).value(0) == "Exported 2 objects as 8.60 to Small.spr and Small.dat: 7 sprites",
+        qPrintable(statusOf(f).join('|')));
+    QVERIFY(statusHas(f, "frame durations dropped from 1 animation"));
+    QCOMPARE(leftovers(f), QStringList());
+    QVERIFY(!f.core.unsavedChanges);
   }
 };
 

@@ -3,8 +3,10 @@
 #include <QItemSelectionModel>
 #include <algorithm>
 
-#include "recovery/stepSprites.h"
+#include "core/editorCore.h"
+#include "core/openObjects.h"
 #include "core/spriteEdits.h"
+#include "recovery/stepSprites.h"
 
 namespace tess {
 
@@ -240,6 +242,67 @@ void TSetEmptyFlagsCommand::swap() {
     throw;
   }
   FGiven = std::move(given);
+}
+
+// Pair edit
+
+TObjectsSlot objectsSlotOf(TEditorCore& core) {
+  return {&core.objects, [&core] {
+            if (core.onObjectsReplaced) core.onObjectsReplaced();
+          }};
+}
+
+TPairEditCommand::TPairEditCommand(TSpriteDocument& document, TObjectsSlot slot,
+                                   std::size_t removed,
+                                   std::vector<std::unique_ptr<TSprite>> sprites,
+                                   std::unique_ptr<TOpenObjects> objects,
+                                   TSelectionChange selection, const QString& text)
+    : TEditCommand(document, text, std::move(selection)),
+      FSlot(std::move(slot)),
+      FRemoved(removed),
+      FAppended(sprites.size()),
+      FAppendedOut(std::move(sprites)),
+      FOther(std::move(objects)) {}
+
+TPairEditCommand::~TPairEditCommand() = default;
+
+std::size_t TPairEditCommand::heldBytes() const noexcept {
+  std::size_t bytes = imageBytes(FAppendedOut) + imageBytes(FRemovedOut);
+  if (FOther) bytes += FOther->file().memoryBytes();
+  return bytes;
+}
+
+void TPairEditCommand::release() noexcept {
+  FAppendedOut.clear();
+  FRemovedOut.clear();
+  FOther.reset();
+}
+
+void TPairEditCommand::swapObjects() {
+  std::swap(*FSlot.objects, FOther);
+  if (FSlot.changed) FSlot.changed();
+}
+
+void TPairEditCommand::redoEdit() {
+  FRemovedOut = document().takeLast(FRemoved);
+  document().appendSprites(FAppendedOut);
+  swapObjects();
+}
+
+void TPairEditCommand::undoEdit() {
+  FAppendedOut = document().takeLast(FAppended);
+  document().appendSprites(FRemovedOut);
+  swapObjects();
+}
+
+recovery::TJournalStep TPairEditCommand::journalStep(bool done) const {
+  recovery::TObjectsStep step;
+  step.removed = static_cast<std::uint32_t>(done ? FRemoved : FAppended);
+  step.sprites = recovery::appendStepOfLast(document(), done ? FAppended : FRemoved, "Add").sprites;
+  if (const TOpenObjects* objects = FSlot.objects->get()) {
+    step.objects = recovery::stepObjectsOf(objects->path(), objects->file());
+  }
+  return step;
 }
 
 }  // namespace tess

@@ -5,6 +5,7 @@
 #include <QUndoCommand>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -200,6 +201,51 @@ class TSetEmptyFlagsCommand final : public TEditCommand {
   // a journal keeps of the step, read in order instead of from a hundred thousand sprites all
   // over memory.
   std::vector<TFlagChange> FGiven;
+};
+
+class TEditorCore;
+class TOpenObjects;
+
+// Where a step on the pair leaves the object file: the slot holding the one open, and what is
+// told once it holds another.
+struct TObjectsSlot {
+  std::unique_ptr<TOpenObjects>* objects = nullptr;
+  std::function<void()> changed;
+};
+
+// The slot of the editor's open objects; a change is told through core.onObjectsReplaced.
+[[nodiscard]] TObjectsSlot objectsSlotOf(TEditorCore& core);
+
+// Sprites and objects changed as one step (Import objects, and a recovery's replay of one or of
+// its undoing): redoing takes the last `removed` sprites out, appends the new ones and puts the
+// other objects in the slot; undoing puts both back. Each way keeps what it took for the next.
+class TPairEditCommand final : public TEditCommand {
+ public:
+  TPairEditCommand(TSpriteDocument& document, TObjectsSlot slot, std::size_t removed,
+                   std::vector<std::unique_ptr<TSprite>> sprites,
+                   std::unique_ptr<TOpenObjects> objects, TSelectionChange selection,
+                   const QString& text);
+  ~TPairEditCommand() override;
+
+  std::size_t heldBytes() const noexcept override;
+  void release() noexcept override;
+  recovery::TJournalStep journalStep(bool done) const override;
+
+ protected:
+  void undoEdit() override;
+  void redoEdit() override;
+
+ private:
+  void swapObjects();
+
+  TObjectsSlot FSlot;
+  std::size_t FRemoved;
+  std::size_t FAppended;
+  // The sprites out of the list: the appended ones while undone, the removed ones while done.
+  std::vector<std::unique_ptr<TSprite>> FAppendedOut;
+  std::vector<std::unique_ptr<TSprite>> FRemovedOut;
+  // The objects not in the slot.
+  std::unique_ptr<TOpenObjects> FOther;
 };
 
 // "Clear 200 sprites", "Add 1 sprite".

@@ -132,6 +132,12 @@ void TObjectCommands::CloseObjects1Click() {
   if (FContext.core().refusedWhileBusy()) return;
   if (!FContext.core().objects) return;
   const std::string name = FContext.core().objects->fileName();
+  if (FContext.core().objects->edited() &&
+      !FContext.host().askYesNo("Objects imported into " + name +
+                                    " are not saved, and closing it loses them. Close it anyway?",
+                                kCaption, TMsgIcon::Warning)) {
+    return;
+  }
   setObjects(nullptr);
   FContext.statusLine().report("Closed " + name);
 }

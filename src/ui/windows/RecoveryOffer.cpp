@@ -70,7 +70,7 @@ bool TRecoveryOffer::recover(const rec::TJournalOffer& offer) {
     FHost.showMessage("Cannot load Sprite file!", "Error!", TMsgIcon::Error);
     return false;
   }
-  THistoryReplay target(FHistory, FCore.document);
+  THistoryReplay target(FHistory, FCore.document, &FCore);
   const rec::TReplayResult result = rec::replayJournal(offer.path, target);
   const std::string keptAt = settle(offer.path, result.whole());
   FHost.setMainTitle(FCore.title());

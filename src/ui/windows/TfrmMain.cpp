@@ -60,6 +60,7 @@
 #include "ui/windows/TfrmFileDialog.h"
 #include "ui/windows/TfrmFileProperties.h"
 #include "ui/windows/TfrmNewFile.h"
+#include "ui/windows/TfrmObjectTransfer.h"
 #include "ui/windows/TfrmObjects.h"
 #include "ui/windows/TfrmPreview.h"
 #include "ui/windows/TfrmSaveCompacted.h"
@@ -430,6 +431,12 @@ void TfrmMain::buildMenus() {
     });
   });
 
+  ObjectsMenu1 = bar->addMenu(QStringLiteral("Objects"));
+  ImportObjects1 =
+      addCommand(ObjectsMenu1, QStringLiteral("Import objects..."), &TfrmMain::ImportObjects1Click);
+  ExportObjects1 =
+      addCommand(ObjectsMenu1, QStringLiteral("Export objects..."), &TfrmMain::ExportObjects1Click);
+
   Help1 = bar->addMenu(QStringLiteral("Help"));
   About1 = addCommand(Help1, QStringLiteral("About"), &TfrmMain::About1Click);
 
@@ -673,6 +680,41 @@ void TfrmMain::SaveCompacted1Click() {
     showChildWindow(compactDialog, kFileDialogPosition);
   }
   if (compactDialog) compactDialog->bringToFront();
+}
+
+void TfrmMain::ImportObjects1Click() {
+  if (FCore.refusedWhileBusy()) return;
+  if (!FCore.spriteFile.loaded || !FCore.objects) {
+    FHost.showMessage("Open a sprite file and its objects first (File > Open objects...).",
+                      "Import objects", TMsgIcon::Error);
+    return;
+  }
+  if (transferDialog && transferDialog->mode() != TfrmObjectTransfer::Mode::Import) {
+    transferDialog->closeWindow();
+  }
+  if (!transferDialog) {
+    transferDialog = new TfrmObjectTransfer(*this, TfrmObjectTransfer::Mode::Import);
+    showChildWindow(transferDialog, kFileDialogPosition);
+  }
+  if (transferDialog) transferDialog->bringToFront();
+}
+
+void TfrmMain::ExportObjects1Click() {
+  if (FCore.refusedWhileBusy()) return;
+  if (!FCore.spriteFile.loaded || !FCore.objects) {
+    FHost.showMessage("Open a sprite file and its objects first (File > Open objects...).",
+                      "Export objects", TMsgIcon::Error);
+    return;
+  }
+  if (transferDialog && transferDialog->mode() != TfrmObjectTransfer::Mode::Export) {
+    transferDialog->closeWindow();
+  }
+  if (!transferDialog) {
+    transferDialog = new TfrmObjectTransfer(*this, TfrmObjectTransfer::Mode::Export);
+    showChildWindow(transferDialog, kFileDialogPosition);
+    if (objectsDialog) transferDialog->chooseSelected(objectsDialog->selectedObjects());
+  }
+  if (transferDialog) transferDialog->bringToFront();
 }
 
 void TfrmMain::showFileDialog(bool saveMode) {

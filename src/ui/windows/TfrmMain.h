@@ -41,6 +41,7 @@ class TSpriteCommands;
 class TfrmFileDialog;
 class TfrmNewFile;
 class TfrmSaveCompacted;
+class TfrmObjectTransfer;
 class TfrmFileProperties;
 class TfrmAbout;
 class TfrmObjects;
@@ -108,6 +109,10 @@ class TfrmMain : public QMainWindow {
   void Save1Click();
   // Shows the window that writes the open pair compacted (objects open only).
   void SaveCompacted1Click();
+  // The Objects menu: objects of another client's pair brought in, or chosen ones written out
+  // as a pair of their own (the objects window's selection chosen first).
+  void ImportObjects1Click();
+  void ExportObjects1Click();
   void Properties1Click();
   void About1Click();
   void Exit1Click();
@@ -168,6 +173,7 @@ class TfrmMain : public QMainWindow {
   QPointer<TfrmFileDialog> dialog;
   QPointer<TfrmNewFile> newDialog;
   QPointer<TfrmSaveCompacted> compactDialog;
+  QPointer<TfrmObjectTransfer> transferDialog;
   QPointer<TfrmAbout> aboutDialog;
   QPointer<TfrmFileProperties> propertiesDialog;
   QPointer<TfrmPreview> previewDialog;
@@ -199,6 +205,9 @@ class TfrmMain : public QMainWindow {
   QAction* Open1 = nullptr;
   QAction* Save1 = nullptr;
   QAction* SaveCompacted1 = nullptr;
+  QMenu* ObjectsMenu1 = nullptr;
+  QAction* ImportObjects1 = nullptr;
+  QAction* ExportObjects1 = nullptr;
   QAction* Add2 = nullptr;
   QAction* Replace1 = nullptr;
   QAction* Export1 = nullptr;

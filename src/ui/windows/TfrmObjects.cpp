@@ -1010,6 +1010,25 @@ void TfrmObjects::selectSpritesOfObject() {
   FSelection.selectSprites(spritesOf(*object), objects::objectName(object->category, object->id));
 }
 
+std::array<std::vector<std::uint32_t>, objects::kObjectCategoryCount> TfrmObjects::selectedObjects()
+    const {
+  std::array<std::vector<std::uint32_t>, objects::kObjectCategoryCount> chosen;
+  const TOpenObjects* const open = mainWindow().core().objects.get();
+  if (!open) return chosen;
+  std::set<int> rows;
+  for (const QItemSelectionRange& range : grid->selectionModel()->selection()) {
+    for (int row = range.top(); row <= range.bottom(); ++row) rows.insert(row);
+  }
+  for (const int row : rows) {
+    const std::optional<std::size_t> index = model->objectAt(row);
+    if (!index || *index >= open->file().size()) continue;
+    chosen[static_cast<std::size_t>(open->file().categoryOf(*index))].push_back(
+        open->file().idOf(*index));
+  }
+  for (auto& ids : chosen) std::sort(ids.begin(), ids.end());
+  return chosen;
+}
+
 void TfrmObjects::selectSpritesOfSelectedObjects() {
   std::set<int> rows;
   for (const QItemSelectionRange& range : grid->selectionModel()->selection()) {

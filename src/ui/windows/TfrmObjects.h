@@ -143,6 +143,9 @@ class TfrmObjects : public TChildWindow {
   // of every selected object of the grid.
   void selectSpritesOfObject();
   void selectSpritesOfSelectedObjects();
+  // The objects selected in the grid, by category, ascending.
+  [[nodiscard]] std::array<std::vector<std::uint32_t>, objects::kObjectCategoryCount>
+  selectedObjects() const;
   // The sprite IDs (transparent 0s left out, each once) of `object`.
   static std::vector<std::uint32_t> spritesOf(const objects::TObject& object);
 
