@@ -490,6 +490,68 @@ void decodeRecordAt(const std::uint8_t* bytes, std::size_t size, TSprLayout layo
   if (!decoded) std::fill(pixels, pixels + kSpritePixels, clTransparentWhite32);
 }
 
+namespace {
+
+// A coloured pixel's share of a picture's hash, mixed with where it lies, so that pixels moved
+// or swapped between places change the sum. Every step is invertible: distinct pixels and places
+// never give the same share.
+inline std::uint64_t pixelShare(std::size_t index, TColor32 pixel) noexcept {
+  std::uint64_t x = (std::uint64_t{pixel} << 10 | index) * 0x9E3779B97F4A7C15ull;
+  x ^= x >> 32;
+  return x * 0xD6E8FEB86659FD93ull;
+}
+
+// The shares of the pixels the record's runs colour, straight from its bytes: the sum does not
+// depend on how the runs are split, and a pixel of alpha 0 inside a run counts as the transparent
+// pixel it decodes to.
+template <std::size_t PixelBytes>
+std::uint64_t recordHash(const std::uint8_t* data, std::size_t size,
+                         const TRecordSpan& span) noexcept {
+  std::uint64_t hash = 0;
+  const TRunsWalked walked = walkRuns<PixelBytes>(
+      data, size, span.begin, span.end,
+      [&](std::size_t index, std::size_t count, std::size_t position) {
+        const std::uint8_t* pixel = data + position;
+        for (std::size_t n = 0; n < count; ++n, pixel += PixelBytes) {
+          if constexpr (PixelBytes == 3) {
+            hash += pixelShare(index + n, PackColor32(pixel[0], pixel[1], pixel[2], 0xFF));
+          } else {
+            const TColor32 colour = fromRgbaWord(le32(pixel));
+            if (AlphaOf(colour) != 0) hash += pixelShare(index + n, colour);
+          }
+        }
+      });
+  return walked.inside ? hash : 0;
+}
+
+}  // namespace
+
+std::uint64_t recordPixelHash(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
+                              std::uint32_t at) noexcept {
+  const TRecordSpan span = spanAt(bytes, size, at);
+  if (span.kind != TRecordSpan::Kind::Runs) return 0;
+  return layout.alpha ? recordHash<4>(bytes, size, span) : recordHash<3>(bytes, size, span);
+}
+
+std::uint64_t pixelHash(const TColor32* pixels) noexcept {
+  std::uint64_t hash = 0;
+  for (std::size_t i = 0; i < kSpritePixels; ++i) {
+    if (AlphaOf(pixels[i]) != 0) hash += pixelShare(i, pixels[i]);
+  }
+  return hash;
+}
+
+std::uint64_t pixelHash(const TSprite& sprite) {
+  if (sprite.isDUmmy) return 0;
+  if (const TRecordRef kept = sprite.record()) {
+    return recordPixelHash(kept.records->data(), kept.records->size(), kept.records->layout(),
+                           kept.at);
+  }
+  const std::shared_ptr<const TBitmap32> image = sprite.image();
+  if (!image || image->Width() != kSpriteSide || image->Height() != kSpriteSide) return 0;
+  return pixelHash(image->FBits());
+}
+
 bool sprFastPathAvailable() noexcept {
 #if defined(TESS_RGB_SHUFFLE)
   return kHasShuffle;

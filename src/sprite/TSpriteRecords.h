@@ -204,4 +204,9 @@ class TRecordFinder {
 void decodeRecordAt(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
                     std::uint32_t at, TColor32* pixels, TSprCodecPath path) noexcept;
 
+// The hash pixelHash (TSprite.h) gives the pixels the record at `at` (which lookUpRecord found)
+// decodes to, found from its bytes without decoding them.
+[[nodiscard]] std::uint64_t recordPixelHash(const std::uint8_t* bytes, std::size_t size,
+                                            TSprLayout layout, std::uint32_t at) noexcept;
+
 }  // namespace tess
