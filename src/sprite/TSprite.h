@@ -106,6 +106,11 @@ std::size_t encodeSpriteRecord(const TSprite& sprite, TSprLayout layout, std::ui
 // The hash of what `sprite` shows, from its record when it keeps one: 0 for an empty sprite.
 [[nodiscard]] std::uint64_t pixelHash(const TSprite& sprite);
 
+// The first coloured pixel of a picture (TFirstPixel, TSpriteRecords.h).
+[[nodiscard]] TFirstPixel firstColouredPixel(const TColor32* pixels) noexcept;
+// The first coloured pixel of what `sprite` shows, from its record when it keeps one.
+[[nodiscard]] TFirstPixel firstColouredPixel(const TSprite& sprite);
+
 // Decodes sprite `id` of a stream laid out as `layout`. Returns nullptr when the sprite's table
 // entry, record or runs lie outside the stream or its 1024 pixels, with the reason in words in
 // `why` when given ("its runs cover more than 1024 pixels (record at offset 80)").

@@ -209,4 +209,16 @@ void decodeRecordAt(const std::uint8_t* bytes, std::size_t size, TSprLayout layo
 [[nodiscard]] std::uint64_t recordPixelHash(const std::uint8_t* bytes, std::size_t size,
                                             TSprLayout layout, std::uint32_t at) noexcept;
 
+// The first coloured pixel (alpha not 0) of a picture, and where it lies: a key cheaper still
+// than pixelHash (TSprite.h), since a record gives it from its first few bytes, that equal
+// pixels share just as well. A picture of nothing has none (index 1024).
+struct TFirstPixel {
+  std::uint32_t index = 1024;
+  TColor32 colour = 0;
+  friend bool operator==(const TFirstPixel&, const TFirstPixel&) = default;
+};
+// The first coloured pixel of the record at `at`, read from its bytes up to that pixel.
+[[nodiscard]] TFirstPixel recordFirstPixel(const std::uint8_t* bytes, std::size_t size,
+                                           TSprLayout layout, std::uint32_t at) noexcept;
+
 }  // namespace tess

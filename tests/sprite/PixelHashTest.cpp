@@ -1,6 +1,6 @@
-// The pixel hash that finds equal sprites among a file's records without decoding them: equal
-// pixels hash alike however a record lays them out, and the hash read from a record is the one
-// of its decoded pixels.
+// The keys that find equal sprites among a file's records without decoding them, the pixel hash
+// and the first coloured pixel: equal pixels give equal keys however a record lays them out, and
+// the key read from a record is the one of its decoded pixels.
 
 #include <gtest/gtest.h>
 
@@ -130,7 +130,7 @@ std::vector<TColor32> decoded(const std::function<TColor32(int index)>& pixels) 
 
 class PixelHashTest : public ::testing::TestWithParam<TSprLayout> {};
 
-TEST_P(PixelHashTest, ARecordHashesAsItsPixelsWhateverItsRunsLookLike) {
+TEST_P(PixelHashTest, ARecordGivesTheKeysOfItsPixelsWhateverItsRunsLookLike) {
   const TSprLayout layout = GetParam();
   std::vector<RecordCase> cases;
   for (RecordCase& c : recordCases()) {
@@ -167,7 +167,11 @@ TEST_P(PixelHashTest, ARecordHashesAsItsPixelsWhateverItsRunsLookLike) {
 
   // Read from the records without decoding them ...
   std::vector<std::uint64_t> fromRecords;
-  for (const auto& sprite : sprites.Sprites) fromRecords.push_back(pixelHash(*sprite));
+  std::vector<TFirstPixel> firstFromRecords;
+  for (const auto& sprite : sprites.Sprites) {
+    fromRecords.push_back(pixelHash(*sprite));
+    firstFromRecords.push_back(firstColouredPixel(*sprite));
+  }
   EXPECT_EQ(sprites.records()->cachedBytes(), 0u);
   // ... each is the hash of the pixels the record decodes to, and of the picture it shows.
   const std::uint64_t five = pixelHash(*makeSprite(theFive));
@@ -178,9 +182,12 @@ TEST_P(PixelHashTest, ARecordHashesAsItsPixelsWhateverItsRunsLookLike) {
     EXPECT_EQ(fromRecords[k], pixelHash(shown.data()));
     EXPECT_EQ(fromRecords[k], pixelHash(*makeSprite(cases[k].pixels)));
     EXPECT_EQ(fromRecords[k] == five, shown == decoded(theFive));
+    EXPECT_EQ(firstFromRecords[k], firstColouredPixel(shown.data()));
+    EXPECT_EQ(firstFromRecords[k], firstColouredPixel(*makeSprite(cases[k].pixels)));
   }
   // Nothing to show hashes to 0, however it is kept.
   EXPECT_EQ(fromRecords.back(), 0u);
+  EXPECT_EQ(firstFromRecords.back(), TFirstPixel{});
   EXPECT_EQ(pixelHash(*makeSprite([](int i) { return i % 3 == 0 ? 0x00FF00FFu : 0u; })), 0u);
 }
 
