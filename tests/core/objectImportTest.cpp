@@ -14,7 +14,9 @@
 
 #include "objects/ObjectFixtures.h"
 #include "objects/objectPicture.h"
+#include "sprite/SprBytes.h"
 #include "support/FakeHost.h"
+#include "support/TempDir.h"
 
 namespace tess {
 namespace {
@@ -23,6 +25,7 @@ using objects::TBlockShape;
 using objects::TObjectCategory;
 using objects::TProperty;
 using testing::FakeHost;
+using testing::SprBytes;
 
 const objects::TObjectLayout k1098{objects::TObjectFamily::V1000, true, true, true};
 const objects::TObjectLayout k860{objects::TObjectFamily::V860, false, false, false};
@@ -191,6 +194,133 @@ TEST_F(ObjectImportTest, AChoiceTheSourceLacksIsRefused) {
   std::string reason;
   EXPECT_FALSE(planObjectImport(targetSprites, target, fromSprites, from, chosen, plan, reason));
   EXPECT_EQ(reason, "the source has no outfit 5");
+}
+
+// Sprites as other programs store them, in files of either pixel size: the pictures a source
+// draws and what its records look like, against the records a target has.
+class RecordsImportTest : public ::testing::Test {
+ protected:
+  static constexpr TSprLayout kAlpha{true, true};
+  static constexpr TSprLayout kOpaque{true, false};
+  static constexpr TColor32 kColours[] = {0xFF102030u, 0xFF405060u, 0xFF708090u,
+                                          0xFFA0B0C0u, 0xFFD0E0F0u, 0xFF0F1E2Du};
+
+  // A record: run pairs, each with the pixels that follow it, as (colour, alpha).
+  struct Run {
+    std::uint16_t transparent;
+    std::vector<std::pair<TColor32, int>> pixels;
+  };
+  static std::vector<unsigned char> record(TSprLayout layout, const std::vector<Run>& runs) {
+    SprBytes data;
+    for (const Run& run : runs) {
+      data.run(run.transparent, static_cast<std::uint16_t>(run.pixels.size()));
+      for (const auto& [colour, alpha] : run.pixels) {
+        data.rgb(static_cast<int>(colour >> 16 & 0xFF), static_cast<int>(colour >> 8 & 0xFF),
+                 static_cast<int>(colour & 0xFF));
+        if (layout.alpha) data.u8({alpha});
+      }
+    }
+    return SprBytes().record(static_cast<std::uint16_t>(data.size())).append(data).bytes();
+  }
+  // Loads `records` as sprites 1, 2, ... of a file of `layout`.
+  void load(TSpriteFile& sprites, TSprLayout layout,
+            const std::vector<std::vector<unsigned char>>& records, const std::string& name) {
+    const auto count = static_cast<std::uint32_t>(records.size());
+    SprBytes file;
+    file.header(0x57BBD603u, count, layout.sprite32);
+    std::size_t at = layout.tableStart() + 4 * count;
+    for (const auto& bytes : records) {
+      file.u32(static_cast<std::uint32_t>(at));
+      at += bytes.size();
+    }
+    std::vector<unsigned char> bytes = file.bytes();
+    for (const auto& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
+    testing::writeBytes(dir / name, bytes);
+    ASSERT_TRUE(sprites.load(dir.file(name), layout)) << sprites.errorString();
+  }
+  // Objects each drawing one sprite: item 100 draws sprite 1, item 101 sprite 2, ...
+  static objects::TObjectFile itemsDrawing(std::uint32_t sprites) {
+    std::vector<objects::TObject> items;
+    for (std::uint32_t k = 0; k < sprites; ++k) {
+      items.push_back(
+          testing::object(k1098, TObjectCategory::Item, 100 + k, {}, TBlockShape{}, k + 1));
+    }
+    objects::TObjectFile file;
+    std::string reason;
+    EXPECT_TRUE(objects::TObjectFile::build(1, k1098, items, file, reason)) << reason;
+    return file;
+  }
+
+  void SetUp() override {
+    // Six pixels from index 40 on (P), three at the end (Q), and two with a gap between (R).
+    std::vector<std::pair<TColor32, int>> p;
+    for (const TColor32 colour : kColours) p.push_back({colour, 0xFF});
+    auto changedLast = p;
+    changedLast.back().first ^= 0x010101u;
+    auto partialLast = p;
+    partialLast.back().second = 0x80;
+    // The source, with alpha: its encoder's plain runs.
+    load(fromSprites, kAlpha,
+         {record(kAlpha, {{40, p}}),
+          record(kAlpha, {{1000, {{kColours[0], 0xFF}, {kColours[1], 0xFF}, {kColours[2], 0xFF}}}}),
+          // P with its last pixel another colour: the same runs and the same first pixel.
+          record(kAlpha, {{40, changedLast}}),
+          // P with its last pixel half transparent.
+          record(kAlpha, {{40, partialLast}}),
+          // R as one run with a pixel of alpha 0 inside it.
+          record(kAlpha, {{10, {{kColours[3], 0xFF}, {0x777777u, 0}, {kColours[4], 0xFF}}}})},
+         "from.spr");
+    // The target, without alpha: a sprite none of them is, then P with its runs split apart, Q,
+    // and R as two runs.
+    load(
+        targetSprites, kOpaque,
+        {record(kOpaque, {{0, {{kColours[5], 0xFF}}}}),
+         record(kOpaque, {{20, {}}, {20, {p[0], p[1]}}, {0, {}}, {0, {p[2], p[3], p[4], p[5]}}}),
+         record(kOpaque, {{1000, {{kColours[0], 0xFF}, {kColours[1], 0xFF}, {kColours[2], 0xFF}}}}),
+         record(kOpaque, {{10, {{kColours[3], 0xFF}}}, {1, {{kColours[4], 0xFF}}}})},
+        "target.spr");
+    from = itemsDrawing(5);
+    target = itemsDrawing(1);
+  }
+
+  testing::TempDir dir;
+  FakeHost host;
+  TSpriteFile fromSprites{host};
+  TSpriteFile targetSprites{host};
+  objects::TObjectFile from;
+  objects::TObjectFile target;
+};
+
+TEST_F(RecordsImportTest, EqualPixelsAreFoundHoweverTheirRecordsLookAndOnlyThey) {
+  TObjectChoice chosen;
+  chosen[0] = {100, 101, 102, 103, 104};
+  TObjectImport plan;
+  std::string reason;
+  ASSERT_TRUE(planObjectImport(targetSprites, target, fromSprites, from, chosen, plan, reason))
+      << reason;
+  // P, Q and R are the target's 2, 3 and 4; P changed in its last pixel's colour or alpha is
+  // new, though its runs and first pixel are P's.
+  std::vector<std::uint32_t> drawn;
+  for (const objects::TObject& object : plan.objects)
+    drawn.push_back(object.groups[0].block.sprites[0]);
+  EXPECT_EQ(drawn, (std::vector<std::uint32_t>{2, 3, 5, 6, 4}));
+  EXPECT_EQ(plan.reused, 3u);
+  EXPECT_EQ(plan.appended, (std::vector<std::uint32_t>{3, 4}));
+}
+
+TEST_F(RecordsImportTest, TheTargetsSpritesAreDecodedOnlyToConfirmAMatch) {
+  // Sprites like P in their runs and first pixel, but in no other target sprite's pixels: the
+  // target is looked through without decoding a sprite.
+  TObjectChoice chosen;
+  chosen[0] = {102, 103};
+  TObjectImport plan;
+  std::string reason;
+  ASSERT_TRUE(planObjectImport(targetSprites, target, fromSprites, from, chosen, plan, reason))
+      << reason;
+  EXPECT_EQ(plan.reused, 0u);
+  EXPECT_EQ(plan.appended, (std::vector<std::uint32_t>{3, 4}));
+  ASSERT_NE(targetSprites.records(), nullptr);
+  EXPECT_EQ(targetSprites.records()->cachedBytes(), 0u);
 }
 
 }  // namespace
