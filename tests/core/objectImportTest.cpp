@@ -25,7 +25,6 @@ using objects::TBlockShape;
 using objects::TObjectCategory;
 using objects::TProperty;
 using testing::FakeHost;
-using testing::SprBytes;
 
 const objects::TObjectLayout k1098{objects::TObjectFamily::V1000, true, true, true};
 const objects::TObjectLayout k860{objects::TObjectFamily::V860, false, false, false};
@@ -205,37 +204,9 @@ class RecordsImportTest : public ::testing::Test {
   static constexpr TColor32 kColours[] = {0xFF102030u, 0xFF405060u, 0xFF708090u,
                                           0xFFA0B0C0u, 0xFFD0E0F0u, 0xFF0F1E2Du};
 
-  // A record: run pairs, each with the pixels that follow it, as (colour, alpha).
-  struct Run {
-    std::uint16_t transparent;
-    std::vector<std::pair<TColor32, int>> pixels;
-  };
-  static std::vector<unsigned char> record(TSprLayout layout, const std::vector<Run>& runs) {
-    SprBytes data;
-    for (const Run& run : runs) {
-      data.run(run.transparent, static_cast<std::uint16_t>(run.pixels.size()));
-      for (const auto& [colour, alpha] : run.pixels) {
-        data.rgb(static_cast<int>(colour >> 16 & 0xFF), static_cast<int>(colour >> 8 & 0xFF),
-                 static_cast<int>(colour & 0xFF));
-        if (layout.alpha) data.u8({alpha});
-      }
-    }
-    return SprBytes().record(static_cast<std::uint16_t>(data.size())).append(data).bytes();
-  }
-  // Loads `records` as sprites 1, 2, ... of a file of `layout`.
   void load(TSpriteFile& sprites, TSprLayout layout,
             const std::vector<std::vector<unsigned char>>& records, const std::string& name) {
-    const auto count = static_cast<std::uint32_t>(records.size());
-    SprBytes file;
-    file.header(0x57BBD603u, count, layout.sprite32);
-    std::size_t at = layout.tableStart() + 4 * count;
-    for (const auto& bytes : records) {
-      file.u32(static_cast<std::uint32_t>(at));
-      at += bytes.size();
-    }
-    std::vector<unsigned char> bytes = file.bytes();
-    for (const auto& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
-    testing::writeBytes(dir / name, bytes);
+    testing::writeBytes(dir / name, testing::fileOf(layout, records));
     ASSERT_TRUE(sprites.load(dir.file(name), layout)) << sprites.errorString();
   }
   // Objects each drawing one sprite: item 100 draws sprite 1, item 101 sprite 2, ...
@@ -252,33 +223,34 @@ class RecordsImportTest : public ::testing::Test {
   }
 
   void SetUp() override {
+    using testing::recordOf;
+    using testing::RunPixel;
     // Six pixels from index 40 on (P), three at the end (Q), and two with a gap between (R).
-    std::vector<std::pair<TColor32, int>> p;
-    for (const TColor32 colour : kColours) p.push_back({colour, 0xFF});
-    auto changedLast = p;
-    changedLast.back().first ^= 0x010101u;
-    auto partialLast = p;
-    partialLast.back().second = 0x80;
+    std::vector<RunPixel> p;
+    for (const TColor32 colour : kColours) p.push_back({colour});
+    const std::vector<RunPixel> q = {{kColours[0]}, {kColours[1]}, {kColours[2]}};
+    std::vector<RunPixel> changedLast = p;
+    changedLast.back().colour ^= 0x010101u;
+    std::vector<RunPixel> partialLast = p;
+    partialLast.back().alpha = 0x80;
     // The source, with alpha: its encoder's plain runs.
     load(fromSprites, kAlpha,
-         {record(kAlpha, {{40, p}}),
-          record(kAlpha, {{1000, {{kColours[0], 0xFF}, {kColours[1], 0xFF}, {kColours[2], 0xFF}}}}),
+         {recordOf(kAlpha, {{40, p}}), recordOf(kAlpha, {{1000, q}}),
           // P with its last pixel another colour: the same runs and the same first pixel.
-          record(kAlpha, {{40, changedLast}}),
+          recordOf(kAlpha, {{40, changedLast}}),
           // P with its last pixel half transparent.
-          record(kAlpha, {{40, partialLast}}),
+          recordOf(kAlpha, {{40, partialLast}}),
           // R as one run with a pixel of alpha 0 inside it.
-          record(kAlpha, {{10, {{kColours[3], 0xFF}, {0x777777u, 0}, {kColours[4], 0xFF}}}})},
+          recordOf(kAlpha, {{10, {{kColours[3]}, {0x777777u, 0}, {kColours[4]}}}})},
          "from.spr");
     // The target, without alpha: a sprite none of them is, then P with its runs split apart, Q,
     // and R as two runs.
-    load(
-        targetSprites, kOpaque,
-        {record(kOpaque, {{0, {{kColours[5], 0xFF}}}}),
-         record(kOpaque, {{20, {}}, {20, {p[0], p[1]}}, {0, {}}, {0, {p[2], p[3], p[4], p[5]}}}),
-         record(kOpaque, {{1000, {{kColours[0], 0xFF}, {kColours[1], 0xFF}, {kColours[2], 0xFF}}}}),
-         record(kOpaque, {{10, {{kColours[3], 0xFF}}}, {1, {{kColours[4], 0xFF}}}})},
-        "target.spr");
+    load(targetSprites, kOpaque,
+         {recordOf(kOpaque, {{0, {{kColours[5]}}}}),
+          recordOf(kOpaque, {{20, {}}, {20, {p[0], p[1]}}, {0, {}}, {0, {p[2], p[3], p[4], p[5]}}}),
+          recordOf(kOpaque, {{1000, q}}),
+          recordOf(kOpaque, {{10, {{kColours[3]}}}, {1, {{kColours[4]}}}})},
+         "target.spr");
     from = itemsDrawing(5);
     target = itemsDrawing(1);
   }

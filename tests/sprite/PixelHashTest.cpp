@@ -19,26 +19,24 @@ namespace tess {
 namespace {
 
 using testing::FakeHost;
+using testing::fileOf;
 using testing::makeSprite;
 using testing::pixelsOf;
-using testing::SprBytes;
+using testing::recordOf;
+using testing::Run;
+using testing::RunPixel;
 using testing::TempDir;
 using testing::writeBytes;
 
 // The coloured pixels of the picture most cases show, from index 3 on.
 constexpr TColor32 kColours[] = {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFFA0B0C0u, 0xFFD0E0F0u};
 
-// Writes one pixel as `layout` stores it; `alpha` only where the layout has it.
-void putPixel(SprBytes& bytes, TSprLayout layout, TColor32 colour, int alpha = 0xFF) {
-  bytes.rgb(static_cast<int>(colour >> 16 & 0xFF), static_cast<int>(colour >> 8 & 0xFF),
-            static_cast<int>(colour & 0xFF));
-  if (layout.alpha) bytes.u8({alpha});
-}
+const std::vector<RunPixel> kFive = {
+    {kColours[0]}, {kColours[1]}, {kColours[2]}, {kColours[3]}, {kColours[4]}};
 
 struct RecordCase {
   std::string name;
-  // Writes the run data (after the header) for `layout`.
-  std::function<void(SprBytes&, TSprLayout)> runs;
+  std::vector<Run> runs;
   // What the record decodes to, or whichever picture it must hash like.
   std::function<TColor32(int index)> pixels;
   bool alphaOnly = false;
@@ -50,72 +48,32 @@ TColor32 theFive(int i) { return i >= 3 && i < 8 ? kColours[i - 3] : 0u; }
 
 std::vector<RecordCase> recordCases() {
   return {
-      {"one run",
-       [](SprBytes& r, TSprLayout l) {
-         r.run(3, 5);
-         for (const TColor32 c : kColours) putPixel(r, l, c);
-       },
-       theFive},
+      {"one run", {{3, kFive}}, theFive},
       {"the run split, with a pair of nothing between",
-       [](SprBytes& r, TSprLayout l) {
-         r.run(3, 2);
-         putPixel(r, l, kColours[0]);
-         putPixel(r, l, kColours[1]);
-         r.run(0, 0).run(0, 3);
-         for (int k = 2; k < 5; ++k) putPixel(r, l, kColours[k]);
-       },
+       {{3, {kFive[0], kFive[1]}}, {0, {}}, {0, {kFive[2], kFive[3], kFive[4]}}},
        theFive},
       {"the skip split over a skip-only pair, and a trailing pair of nothing",
-       [](SprBytes& r, TSprLayout l) {
-         r.run(1, 0).run(2, 5);
-         for (const TColor32 c : kColours) putPixel(r, l, c);
-         r.run(200, 0);
-       },
+       {{1, {}}, {2, kFive}, {200, {}}},
        theFive},
-      {"a last pair that crosses the data size, read whole",
-       [](SprBytes& r, TSprLayout l) {
-         r.run(3, 5);
-         for (const TColor32 c : kColours) putPixel(r, l, c);
-       },
-       theFive, false, 2},
+      {"a last pair that crosses the data size, read whole", {{3, kFive}}, theFive, false, 2},
       {"two pixels swapped",
-       [](SprBytes& r, TSprLayout l) {
-         r.run(3, 5);
-         putPixel(r, l, kColours[1]);
-         putPixel(r, l, kColours[0]);
-         for (int k = 2; k < 5; ++k) putPixel(r, l, kColours[k]);
-       },
+       {{3, {kFive[1], kFive[0], kFive[2], kFive[3], kFive[4]}}},
        [](int i) { return i == 3   ? kColours[1]
                           : i == 4 ? kColours[0]
                                    : theFive(i); }},
-      {"the same pixels one place along",
-       [](SprBytes& r, TSprLayout l) {
-         r.run(4, 5);
-         for (const TColor32 c : kColours) putPixel(r, l, c);
-       },
-       [](int i) { return theFive(i - 1); }},
+      {"the same pixels one place along", {{4, kFive}}, [](int i) { return theFive(i - 1); }},
       {"pixels of alpha 0 inside the run, with colours of their own",
-       [](SprBytes& r, TSprLayout l) {
-         r.run(2, 7);
-         putPixel(r, l, 0x123456u, 0);
-         for (const TColor32 c : kColours) putPixel(r, l, c);
-         putPixel(r, l, 0xFFFFFFu, 0);
-       },
-       theFive, true},
+       {{2, {{0x123456u, 0}, kFive[0], kFive[1], kFive[2], kFive[3], kFive[4], {0xFFFFFFu, 0}}}},
+       theFive,
+       true},
       {"partial alpha",
-       [](SprBytes& r, TSprLayout l) {
-         r.run(3, 5);
-         putPixel(r, l, kColours[0], 0x80);
-         for (int k = 1; k < 5; ++k) putPixel(r, l, kColours[k]);
-       },
-       [](int i) { return i == 3 ? (kColours[0] & 0x00FFFFFFu) | 0x80000000u : theFive(i); }, true},
+       {{3, {{kColours[0], 0x80}, kFive[1], kFive[2], kFive[3], kFive[4]}}},
+       [](int i) { return i == 3 ? (kColours[0] & 0x00FFFFFFu) | 0x80000000u : theFive(i); },
+       true},
       {"every pixel of alpha 0",
-       [](SprBytes& r, TSprLayout l) {
-         r.run(0, 2);
-         putPixel(r, l, 0x010203u, 0);
-         putPixel(r, l, 0x040506u, 0);
-       },
-       [](int) { return 0u; }, true},
+       {{0, {{0x010203u, 0}, {0x040506u, 0}}}},
+       [](int) { return 0u; },
+       true},
   };
 }
 
@@ -139,25 +97,9 @@ TEST_P(PixelHashTest, ARecordGivesTheKeysOfItsPixelsWhateverItsRunsLookLike) {
   // One sprite per case, then an empty one.
   const auto count = static_cast<std::uint32_t>(cases.size() + 1);
   std::vector<std::vector<unsigned char>> records;
-  for (const RecordCase& c : cases) {
-    SprBytes runs;
-    c.runs(runs, layout);
-    SprBytes record;
-    const std::size_t dataSize =
-        c.dataSize < 0 ? runs.size() : static_cast<std::size_t>(c.dataSize);
-    record.record(static_cast<std::uint16_t>(dataSize)).append(runs);
-    records.push_back(record.bytes());
-  }
-  SprBytes file;
-  file.header(0x57BBD603u, count, layout.sprite32);
-  std::size_t at = layout.tableStart() + 4 * count;
-  for (const auto& record : records) {
-    file.u32(static_cast<std::uint32_t>(at));
-    at += record.size();
-  }
-  file.u32(0);
-  std::vector<unsigned char> bytes = file.bytes();
-  for (const auto& record : records) bytes.insert(bytes.end(), record.begin(), record.end());
+  for (const RecordCase& c : cases) records.push_back(recordOf(layout, c.runs, c.dataSize));
+  records.emplace_back();
+  const std::vector<unsigned char> bytes = fileOf(layout, records);
   TempDir dir;
   writeBytes(dir / "in.spr", bytes);
   FakeHost host;
