@@ -507,7 +507,7 @@ inline std::uint64_t pixelShare(std::size_t index, TColor32 pixel) noexcept {
   return x * 0xD6E8FEB86659FD93ull;
 }
 
-// A pixel as a record of `PixelBytes` bytes a pixel stores it, decoded one at a time.
+// One pixel of a record that stores `PixelBytes` bytes a pixel, decoded on its own.
 template <std::size_t PixelBytes>
 TColor32 storedPixel(const std::uint8_t* pixel) noexcept {
   if constexpr (PixelBytes == 3) {
