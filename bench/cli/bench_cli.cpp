@@ -14,9 +14,6 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -30,12 +27,11 @@
 #include <vector>
 
 #include "../support/BenchTiming.h"
+#include "../support/ChildProcess.h"
 #include "../support/QuietHost.h"
 #include "sprite/EditorHost.h"
 #include "sprite/TSprLayout.h"
 #include "sprite/TSpriteFile.h"
-
-extern char** environ;
 
 namespace {
 
@@ -47,6 +43,7 @@ constexpr tess::TSprLayout kLayout{true, false};
 using tess::bench::QuietHost;
 
 using tess::bench::benchFolder;
+using tess::bench::runProcess;
 
 // A sprite of one of a few kinds: empty, a ring, a disc, or opaque, placed differently each time
 // so that runs fall differently in every sprite.
@@ -107,28 +104,8 @@ Files& files() {
 std::string selfPath;
 constexpr const char* kBareChild = "--bare-load-save";
 
-// Runs `program` and returns the processor time it took (user and system), which, unlike the
-// wall-clock time, other work on the machine hardly changes.
-double runProcess(const std::string& program, std::vector<std::string> words) {
-  words.insert(words.begin(), program);
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-    throw std::runtime_error("cannot start " + program);
-  }
-  int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(program + " failed");
-  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 double runTool(std::vector<std::string> words) {
-  return runProcess(TESS_CLI_PATH, std::move(words));
+  return runProcess(TESS_CLI_PATH, std::move(words)).cpu;
 }
 
 // The bare load and save in a new process: it starts with no memory, as the tool does, so it
@@ -149,7 +126,7 @@ void BM_CliConvertAgainstBareProcess(benchmark::State& state) {
   double tool = 0;
   double bare = 0;
   for (auto _ : state) {
-    bare += runProcess(selfPath, {kBareChild, f.input, f.output});
+    bare += runProcess(selfPath, {kBareChild, f.input, f.output}).cpu;
     tool += runTool({"convert", f.input, f.output, "--to", "10.98", "--force", "--quiet",
                      "--config", f.config});
   }

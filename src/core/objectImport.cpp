@@ -5,64 +5,51 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/spriteAnalysis.h"
+
 namespace tess {
 
 namespace {
 
-// Pixels as a file keeps them: every transparent pixel alike, whatever its colour channels.
-std::vector<TColor32> pixelsOf(const TSprite& sprite) {
-  if (sprite.isDUmmy) return {};
-  const std::shared_ptr<const TBitmap32> image = sprite.image();
-  if (!image) return {};
-  std::vector<TColor32> pixels(image->FBits(), image->FBits() + image->Width() * image->Height());
-  bool shows = false;
-  for (TColor32& pixel : pixels) {
-    if ((pixel >> 24) == 0) {
-      pixel = 0;
-    } else {
-      shows = true;
-    }
-  }
-  // A picture of nothing is kept as an empty sprite.
-  if (!shows) pixels.clear();
-  return pixels;
-}
-
-std::uint64_t hashOf(const std::vector<TColor32>& pixels) {
-  std::uint64_t hash = 1469598103934665603ull;
-  for (const TColor32 pixel : pixels) hash = (hash ^ pixel) * 1099511628211ull;
-  return hash;
-}
-
-// The target's sprites by their pixels, so that one already there is found in one look.
-class TSpritesByPixels {
- public:
-  explicit TSpritesByPixels(const TSpriteFile& sprites) {
-    for (const std::unique_ptr<TSprite>& sprite : sprites.Sprites) {
-      add(static_cast<std::uint32_t>(sprite->ID()), pixelsOf(*sprite));
-    }
-  }
-  // The target's ID of a sprite of these pixels, or 0.
-  std::uint32_t find(const std::vector<TColor32>& pixels) const {
-    const auto range = FIds.equal_range(hashOf(pixels));
-    for (auto it = range.first; it != range.second; ++it) {
-      if (it->second.pixels == pixels) return it->second.id;
-    }
-    return 0;
-  }
-  void add(std::uint32_t id, std::vector<TColor32> pixels) {
-    const std::uint64_t hash = hashOf(pixels);
-    if (find(pixels) != 0) return;
-    FIds.emplace(hash, TEntry{id, std::move(pixels)});
-  }
-
- private:
-  struct TEntry {
-    std::uint32_t id;
-    std::vector<TColor32> pixels;
-  };
-  std::unordered_multimap<std::uint64_t, TEntry> FIds;
+// A sprite of the source that the chosen objects draw, and where it goes in the target.
+struct TDrawnSprite {
+  std::uint32_t source = 0;
+  TFirstPixel first;
+  std::uint64_t hash = 0;
+  // The lowest target sprite of the same pixels, or 0.
+  std::uint32_t found = 0;
+  std::uint32_t target = 0;
 };
+
+std::uint64_t keyOf(const TFirstPixel& first) noexcept {
+  return std::uint64_t{first.index} << 32 | first.colour;
+}
+
+// Finds each drawn sprite's lowest equal among the target's sprites, without decoding them: a
+// target sprite is looked at further only when its first coloured pixel, which its record gives
+// from its first bytes, is a drawn one's, then hashed whole from its record, and decoded and
+// compared in full only when that hash is a drawn one's too.
+void findInTarget(const TSpriteFile& targetSprites, const TSpriteFile& fromSprites,
+                  std::vector<TDrawnSprite>& drawn) {
+  std::unordered_multimap<std::uint64_t, std::size_t> wanted;  // key of first pixel -> drawn
+  wanted.reserve(drawn.size());
+  for (std::size_t k = 0; k < drawn.size(); ++k) wanted.emplace(keyOf(drawn[k].first), k);
+  for (std::size_t t = 0; t < targetSprites.Sprites.size() && !wanted.empty(); ++t) {
+    const TSprite& candidate = *targetSprites.Sprites[t];
+    auto [it, end] = wanted.equal_range(keyOf(firstColouredPixel(candidate)));
+    if (it == end) continue;
+    const std::uint64_t hash = pixelHash(candidate);
+    while (it != end) {
+      TDrawnSprite& sprite = drawn[it->second];
+      if (sprite.hash == hash && samePixels(candidate, *fromSprites.Sprites[sprite.source - 1])) {
+        sprite.found = static_cast<std::uint32_t>(t + 1);
+        it = wanted.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -70,10 +57,12 @@ bool planObjectImport(const TSpriteFile& targetSprites, const objects::TObjectFi
                       const TSpriteFile& fromSprites, const objects::TObjectFile& from,
                       const TObjectChoice& chosen, TObjectImport& plan, std::string& reason) {
   TObjectImport result;
-  TSpritesByPixels known(targetSprites);
   const auto targetCount = static_cast<std::uint32_t>(targetSprites.Sprites.size());
   const auto fromCount = static_cast<std::uint32_t>(fromSprites.Sprites.size());
-  std::unordered_map<std::uint32_t, std::uint32_t> moved;  // source sprite -> target sprite
+  // The objects first, with their sources' sprite IDs, and every sprite they draw once, in the
+  // order first drawn: the order they are appended in.
+  std::vector<TDrawnSprite> drawn;
+  std::unordered_map<std::uint32_t, std::size_t> drawnAt;  // source sprite -> index in drawn
   for (std::size_t c = 0; c < objects::kObjectCategoryCount; ++c) {
     const objects::TObjectCategory category = objects::kObjectCategories[c];
     std::uint32_t nextId = objects::firstIdOf(category) + target.header().count(category);
@@ -94,32 +83,51 @@ bool planObjectImport(const TSpriteFile& targetSprites, const objects::TObjectFi
         return false;
       }
       converted.id = nextId++;
-      for (objects::TFrameGroup& group : converted.groups) {
-        for (std::uint32_t& sprite : group.block.sprites) {
-          if (sprite == 0) continue;
-          if (const auto done = moved.find(sprite); done != moved.end()) {
-            sprite = done->second;
-            continue;
-          }
+      for (const objects::TFrameGroup& group : converted.groups) {
+        for (const std::uint32_t sprite : group.block.sprites) {
+          if (sprite == 0 || drawnAt.contains(sprite)) continue;
           if (sprite > fromCount) {
             reason = objects::objectName(category, id) + " names sprite " + std::to_string(sprite) +
                      ", beyond the source's " + std::to_string(fromCount) + " sprites";
             return false;
           }
-          std::vector<TColor32> pixels = pixelsOf(*fromSprites.Sprites[sprite - 1]);
-          std::uint32_t there = known.find(pixels);
-          if (there != 0 && there <= targetCount) {
-            ++result.reused;
-          } else if (there == 0) {
-            result.appended.push_back(sprite);
-            there = targetCount + static_cast<std::uint32_t>(result.appended.size());
-            known.add(there, std::move(pixels));
-          }
-          moved.emplace(sprite, there);
-          sprite = there;
+          drawnAt.emplace(sprite, drawn.size());
+          const TSprite& source = *fromSprites.Sprites[sprite - 1];
+          drawn.push_back({sprite, firstColouredPixel(source), pixelHash(source)});
         }
       }
       result.objects.push_back(std::move(converted));
+    }
+  }
+
+  findInTarget(targetSprites, fromSprites, drawn);
+  // What the target lacks is appended, once for all the drawn sprites of the same pixels.
+  std::unordered_multimap<std::uint64_t, std::size_t> appended;  // hash -> index in drawn
+  for (std::size_t k = 0; k < drawn.size(); ++k) {
+    TDrawnSprite& sprite = drawn[k];
+    if (sprite.found != 0) {
+      sprite.target = sprite.found;
+      ++result.reused;
+      continue;
+    }
+    const auto [first, end] = appended.equal_range(sprite.hash);
+    const auto same = std::find_if(first, end, [&](const auto& entry) {
+      return samePixels(*fromSprites.Sprites[drawn[entry.second].source - 1],
+                        *fromSprites.Sprites[sprite.source - 1]);
+    });
+    if (same != end) {
+      sprite.target = drawn[same->second].target;
+      continue;
+    }
+    result.appended.push_back(sprite.source);
+    sprite.target = targetCount + static_cast<std::uint32_t>(result.appended.size());
+    appended.emplace(sprite.hash, k);
+  }
+  for (objects::TObject& object : result.objects) {
+    for (objects::TFrameGroup& group : object.groups) {
+      for (std::uint32_t& sprite : group.block.sprites) {
+        if (sprite != 0) sprite = drawn[drawnAt.at(sprite)].target;
+      }
     }
   }
   plan = std::move(result);

@@ -17,31 +17,6 @@ inline std::uint32_t canonical(std::uint32_t pixel) noexcept {
   return (pixel >> 24) != 0 ? pixel : 0;
 }
 
-// A 64-bit hash of the canonical pixels. The pixels are made canonical in a block that the
-// compiler can vectorise, then mixed in eight independent lanes so that the multiplications
-// overlap; the hash only has to spread images well, every match is compared in full.
-std::uint64_t imageHash(const TColor32* pixels) noexcept {
-  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  constexpr std::size_t kLanes = 8;
-  alignas(16) std::uint32_t canon[kPixels];
-  for (std::size_t i = 0; i < kPixels; ++i) {
-    canon[i] = pixels[i] & (0u - static_cast<std::uint32_t>(pixels[i] > 0x00FFFFFFu));
-  }
-  std::uint64_t lanes[kLanes];
-  for (std::size_t lane = 0; lane < kLanes; ++lane) lanes[lane] = lane + 1;
-  for (std::size_t i = 0; i < kPixels; i += 2 * kLanes) {
-    for (std::size_t lane = 0; lane < kLanes; ++lane) {
-      std::uint64_t word;
-      std::memcpy(&word, canon + i + 2 * lane, sizeof(word));
-      lanes[lane] = (lanes[lane] ^ word) * kMultiplier;
-      lanes[lane] ^= lanes[lane] >> 29;
-    }
-  }
-  std::uint64_t hash = lanes[0];
-  for (std::size_t lane = 1; lane < kLanes; ++lane) hash = (hash ^ lanes[lane]) * kMultiplier;
-  return hash ^ (hash >> 32);
-}
-
 bool sameImage(const TColor32* a, const TColor32* b) noexcept {
   if (std::memcmp(a, b, kPixels * sizeof(TColor32)) == 0) return true;
   for (std::size_t i = 0; i < kPixels; ++i) {
@@ -109,11 +84,6 @@ TPartialAlpha countPartialAlpha(std::span<const std::unique_ptr<TSprite>> sprite
 
 TDuplicateGroups findDuplicates(std::span<const std::unique_ptr<TSprite>> sprites) {
   constexpr std::uint32_t kNone = UINT32_MAX;
-  // An image of transparent pixels only is saved as an empty sprite, so it counts as one.
-  static const std::uint64_t kBlankHash = [] {
-    const std::vector<TColor32> blank(kPixels, 0);
-    return imageHash(blank.data());
-  }();
   // Distinct images so far, how many sprites show each, and the image each sprite shows. An open
   // table of hashes leads to the images; images with the same hash lie further along it.
   struct Slot {
@@ -124,24 +94,22 @@ TDuplicateGroups findDuplicates(std::span<const std::unique_ptr<TSprite>> sprite
   while (capacity < 2 * sprites.size()) capacity *= 2;
   std::vector<Slot> table(capacity);
   const std::size_t mask = capacity - 1;
-  // Each distinct image by the first sprite that shows it: images are looked at one or two at a
-  // time and never all held, since a sprite may decode its image only while it is asked for.
+  // Each distinct image by the first sprite that shows it. Sprites that keep their records are
+  // hashed from them, and decoded only to be compared with another of the same hash: looking
+  // through a whole file neither decodes every sprite nor holds every image.
   std::vector<std::uint32_t> firstShowing;
   std::vector<std::uint32_t> members;
   std::vector<std::uint32_t> imageOfSprite(sprites.size(), kNone);
-  const auto sameAsImage = [&](std::uint32_t image, const TColor32* pixels) {
-    const std::shared_ptr<const TBitmap32> other = imageOf(*sprites[firstShowing[image]]);
-    return other && sameImage(other->FBits(), pixels);
-  };
   for (std::size_t k = 0; k < sprites.size(); ++k) {
-    const std::shared_ptr<const TBitmap32> shown = sprites[k] ? imageOf(*sprites[k]) : nullptr;
-    if (!shown) continue;
-    const TColor32* const image = shown->FBits();
-    const std::uint64_t hash = imageHash(image);
-    if (hash == kBlankHash && transparentOnly(image)) continue;
-    std::size_t at = static_cast<std::size_t>(hash) & mask;
-    while (table[at].image != kNone &&
-           (table[at].hash != hash || !sameAsImage(table[at].image, image))) {
+    if (!sprites[k] || sprites[k]->isDUmmy) continue;
+    const TSprite& sprite = *sprites[k];
+    const std::uint64_t hash = pixelHash(sprite);
+    // An image of transparent pixels only is saved as an empty sprite, so it counts as one.
+    if (hash == 0 && showsNothing(sprite)) continue;
+    std::size_t at = static_cast<std::size_t>(hash ^ hash >> 32) & mask;
+    while (
+        table[at].image != kNone &&
+        (table[at].hash != hash || !samePixels(*sprites[firstShowing[table[at].image]], sprite))) {
       at = (at + 1) & mask;
     }
     if (table[at].image == kNone) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -350,7 +351,8 @@ struct TRunsWalked {
 
 // Walks the run pairs from `position` while it is before `end`, calling onRun(index, count,
 // position) for every coloured run. A pair that starts before `end` is read whole, as long as
-// it stays inside the file and the sprite.
+// it stays inside the file and the sprite. An onRun that returns a bool ends the walk early by
+// returning false.
 template <std::size_t PixelBytes, typename OnRun>
 TRunsWalked walkRuns(const std::uint8_t* data, std::size_t size, std::size_t position,
                      std::size_t end, OnRun&& onRun) noexcept {
@@ -364,7 +366,11 @@ TRunsWalked walkRuns(const std::uint8_t* data, std::size_t size, std::size_t pos
     if (coloured == 0) continue;
     if (index > kSpritePixels || kSpritePixels - index < coloured) return {};
     if ((size - position) / PixelBytes < coloured) return {};
-    onRun(index, coloured, position);
+    if constexpr (std::is_same_v<decltype(onRun(index, coloured, position)), bool>) {
+      if (!onRun(index, coloured, position)) return {true, position, index};
+    } else {
+      onRun(index, coloured, position);
+    }
     position += PixelBytes * coloured;
     index += coloured;
   }
@@ -488,6 +494,118 @@ void decodeRecordAt(const std::uint8_t* bytes, std::size_t size, TSprLayout layo
                                      : decodeRecord<3>(bytes, size, span, pixels, fast));
   // Only records the load accepted come here; anything else shows as transparent.
   if (!decoded) std::fill(pixels, pixels + kSpritePixels, clTransparentWhite32);
+}
+
+namespace {
+
+// A coloured pixel's share of a picture's hash, mixed with where it lies, so that pixels moved
+// or swapped between places change the sum. Every step is invertible: distinct pixels and places
+// never give the same share.
+inline std::uint64_t pixelShare(std::size_t index, TColor32 pixel) noexcept {
+  std::uint64_t x = (std::uint64_t{pixel} << 10 | index) * 0x9E3779B97F4A7C15ull;
+  x ^= x >> 32;
+  return x * 0xD6E8FEB86659FD93ull;
+}
+
+// One pixel of a record that stores `PixelBytes` bytes a pixel, decoded on its own.
+template <std::size_t PixelBytes>
+TColor32 storedPixel(const std::uint8_t* pixel) noexcept {
+  if constexpr (PixelBytes == 3) {
+    return PackColor32(pixel[0], pixel[1], pixel[2], 0xFF);
+  } else {
+    return fromRgbaWord(le32(pixel));
+  }
+}
+
+// The shares of the pixels the record's runs colour, straight from its bytes: the sum does not
+// depend on how the runs are split, and a pixel of alpha 0 inside a run counts as the transparent
+// pixel it decodes to.
+template <std::size_t PixelBytes>
+std::uint64_t recordHash(const std::uint8_t* data, std::size_t size,
+                         const TRecordSpan& span) noexcept {
+  std::uint64_t hash = 0;
+  const TRunsWalked walked =
+      walkRuns<PixelBytes>(data, size, span.begin, span.end,
+                           [&](std::size_t index, std::size_t count, std::size_t position) {
+                             const std::uint8_t* pixel = data + position;
+                             for (std::size_t n = 0; n < count; ++n, pixel += PixelBytes) {
+                               const TColor32 colour = storedPixel<PixelBytes>(pixel);
+                               if (AlphaOf(colour) != 0) hash += pixelShare(index + n, colour);
+                             }
+                           });
+  return walked.inside ? hash : 0;
+}
+
+template <std::size_t PixelBytes>
+TFirstPixel firstInRecord(const std::uint8_t* data, std::size_t size,
+                          const TRecordSpan& span) noexcept {
+  TFirstPixel first;
+  walkRuns<PixelBytes>(data, size, span.begin, span.end,
+                       [&](std::size_t index, std::size_t count, std::size_t position) {
+                         const std::uint8_t* pixel = data + position;
+                         for (std::size_t n = 0; n < count; ++n, pixel += PixelBytes) {
+                           const TColor32 colour = storedPixel<PixelBytes>(pixel);
+                           if (AlphaOf(colour) != 0) {
+                             first = {static_cast<std::uint32_t>(index + n), colour};
+                             return false;
+                           }
+                         }
+                         return true;
+                       });
+  return first;
+}
+
+}  // namespace
+
+std::uint64_t recordPixelHash(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
+                              std::uint32_t at) noexcept {
+  const TRecordSpan span = spanAt(bytes, size, at);
+  if (span.kind != TRecordSpan::Kind::Runs) return 0;
+  return layout.alpha ? recordHash<4>(bytes, size, span) : recordHash<3>(bytes, size, span);
+}
+
+TFirstPixel recordFirstPixel(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
+                             std::uint32_t at) noexcept {
+  const TRecordSpan span = spanAt(bytes, size, at);
+  if (span.kind != TRecordSpan::Kind::Runs) return {};
+  return layout.alpha ? firstInRecord<4>(bytes, size, span) : firstInRecord<3>(bytes, size, span);
+}
+
+TFirstPixel firstColouredPixel(const TColor32* pixels) noexcept {
+  for (std::size_t i = 0; i < kSpritePixels; ++i) {
+    if (AlphaOf(pixels[i]) != 0) return {static_cast<std::uint32_t>(i), pixels[i]};
+  }
+  return {};
+}
+
+TFirstPixel firstColouredPixel(const TSprite& sprite) {
+  if (sprite.isDUmmy) return {};
+  if (const TRecordRef kept = sprite.record()) {
+    return recordFirstPixel(kept.records->data(), kept.records->size(), kept.records->layout(),
+                            kept.at);
+  }
+  const std::shared_ptr<const TBitmap32> image = sprite.image();
+  if (!image || image->Width() != kSpriteSide || image->Height() != kSpriteSide) return {};
+  return firstColouredPixel(image->FBits());
+}
+
+std::uint64_t pixelHash(const TColor32* pixels) noexcept {
+  std::uint64_t hash = 0;
+  for (std::size_t i = 0; i < kSpritePixels; ++i) {
+    if (AlphaOf(pixels[i]) != 0) hash += pixelShare(i, pixels[i]);
+  }
+  return hash;
+}
+
+std::uint64_t pixelHash(const TSprite& sprite) {
+  if (sprite.isDUmmy) return 0;
+  if (const TRecordRef kept = sprite.record()) {
+    return recordPixelHash(kept.records->data(), kept.records->size(), kept.records->layout(),
+                           kept.at);
+  }
+  const std::shared_ptr<const TBitmap32> image = sprite.image();
+  if (!image || image->Width() != kSpriteSide || image->Height() != kSpriteSide) return 0;
+  return pixelHash(image->FBits());
 }
 
 bool sprFastPathAvailable() noexcept {

@@ -97,6 +97,20 @@ std::size_t encodeSpriteRecord(const TSprite& sprite, TSprLayout layout, std::ui
                                TSprCodecPath path = TSprCodecPath::Fastest,
                                std::size_t* runPairs = nullptr);
 
+// A hash of 1024 pixels as a file keeps them, for finding equal sprites without comparing every
+// pair: transparent pixels add nothing, whatever colour they keep, so a picture of nothing hashes
+// to 0. A record hashes to the same as its decoded pixels, whatever its layout and however its
+// runs are split (recordPixelHash), so equal pixels always give equal hashes; equal hashes may
+// still be different pixels.
+[[nodiscard]] std::uint64_t pixelHash(const TColor32* pixels) noexcept;
+// The hash of what `sprite` shows, from its record when it keeps one: 0 for an empty sprite.
+[[nodiscard]] std::uint64_t pixelHash(const TSprite& sprite);
+
+// The first coloured pixel of a picture (TFirstPixel, TSpriteRecords.h).
+[[nodiscard]] TFirstPixel firstColouredPixel(const TColor32* pixels) noexcept;
+// The first coloured pixel of what `sprite` shows, from its record when it keeps one.
+[[nodiscard]] TFirstPixel firstColouredPixel(const TSprite& sprite);
+
 // Decodes sprite `id` of a stream laid out as `layout`. Returns nullptr when the sprite's table
 // entry, record or runs lie outside the stream or its 1024 pixels, with the reason in words in
 // `why` when given ("its runs cover more than 1024 pixels (record at offset 80)").

@@ -204,4 +204,21 @@ class TRecordFinder {
 void decodeRecordAt(const std::uint8_t* bytes, std::size_t size, TSprLayout layout,
                     std::uint32_t at, TColor32* pixels, TSprCodecPath path) noexcept;
 
+// The hash pixelHash (TSprite.h) gives the pixels the record at `at` (which lookUpRecord found)
+// decodes to, found from its bytes without decoding them.
+[[nodiscard]] std::uint64_t recordPixelHash(const std::uint8_t* bytes, std::size_t size,
+                                            TSprLayout layout, std::uint32_t at) noexcept;
+
+// The first coloured pixel (alpha not 0) of a picture, and where it lies: a key cheaper still
+// than pixelHash (TSprite.h), since a record gives it from its first few bytes, that equal
+// pixels share just as well. A picture of nothing has none (index 1024).
+struct TFirstPixel {
+  std::uint32_t index = 1024;
+  TColor32 colour = 0;
+  friend bool operator==(const TFirstPixel&, const TFirstPixel&) = default;
+};
+// The first coloured pixel of the record at `at`, read from its bytes up to that pixel.
+[[nodiscard]] TFirstPixel recordFirstPixel(const std::uint8_t* bytes, std::size_t size,
+                                           TSprLayout layout, std::uint32_t at) noexcept;
+
 }  // namespace tess

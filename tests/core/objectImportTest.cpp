@@ -16,6 +16,7 @@
 
 #include "objects/ObjectFixtures.h"
 #include "objects/objectPicture.h"
+#include "sprite/SprBytes.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 
@@ -277,6 +278,106 @@ TEST_F(ObjectImportTest, AnExportWritesASmallPairOfTheVersion) {
   EXPECT_EQ(exported.stage, TExportStage::NoSprites);
   EXPECT_EQ(testing::TempDir::entriesOf(dir.path()),
             (std::vector<std::string>{"Out.dat", "Out.spr"}));
+}
+
+// Sprites as other programs store them, in files of either pixel size: the pictures a source
+// draws and what its records look like, against the records a target has.
+class RecordsImportTest : public ::testing::Test {
+ protected:
+  static constexpr TSprLayout kAlpha{true, true};
+  static constexpr TSprLayout kOpaque{true, false};
+  static constexpr TColor32 kColours[] = {0xFF102030u, 0xFF405060u, 0xFF708090u,
+                                          0xFFA0B0C0u, 0xFFD0E0F0u, 0xFF0F1E2Du};
+
+  void load(TSpriteFile& sprites, TSprLayout layout,
+            const std::vector<std::vector<unsigned char>>& records, const std::string& name) {
+    testing::writeBytes(dir / name, testing::fileOf(layout, records));
+    ASSERT_TRUE(sprites.load(dir.file(name), layout)) << sprites.errorString();
+  }
+  // Objects each drawing one sprite: item 100 draws sprite 1, item 101 sprite 2, ...
+  static objects::TObjectFile itemsDrawing(std::uint32_t sprites) {
+    std::vector<objects::TObject> items;
+    for (std::uint32_t k = 0; k < sprites; ++k) {
+      items.push_back(
+          testing::object(k1098, TObjectCategory::Item, 100 + k, {}, TBlockShape{}, k + 1));
+    }
+    objects::TObjectFile file;
+    std::string reason;
+    EXPECT_TRUE(objects::TObjectFile::build(1, k1098, items, file, reason)) << reason;
+    return file;
+  }
+
+  void SetUp() override {
+    using testing::recordOf;
+    using testing::RunPixel;
+    // Six pixels from index 40 on (P), three at the end (Q), and two with a gap between (R).
+    std::vector<RunPixel> p;
+    for (const TColor32 colour : kColours) p.push_back({colour});
+    const std::vector<RunPixel> q = {{kColours[0]}, {kColours[1]}, {kColours[2]}};
+    std::vector<RunPixel> changedLast = p;
+    changedLast.back().colour ^= 0x010101u;
+    std::vector<RunPixel> partialLast = p;
+    partialLast.back().alpha = 0x80;
+    // The source, with alpha: its encoder's plain runs.
+    load(fromSprites, kAlpha,
+         {recordOf(kAlpha, {{40, p}}), recordOf(kAlpha, {{1000, q}}),
+          // P with its last pixel another colour: the same runs and the same first pixel.
+          recordOf(kAlpha, {{40, changedLast}}),
+          // P with its last pixel half transparent.
+          recordOf(kAlpha, {{40, partialLast}}),
+          // R as one run with a pixel of alpha 0 inside it.
+          recordOf(kAlpha, {{10, {{kColours[3]}, {0x777777u, 0}, {kColours[4]}}}})},
+         "from.spr");
+    // The target, without alpha: a sprite none of them is, then P with its runs split apart, Q,
+    // and R as two runs.
+    load(targetSprites, kOpaque,
+         {recordOf(kOpaque, {{0, {{kColours[5]}}}}),
+          recordOf(kOpaque, {{20, {}}, {20, {p[0], p[1]}}, {0, {}}, {0, {p[2], p[3], p[4], p[5]}}}),
+          recordOf(kOpaque, {{1000, q}}),
+          recordOf(kOpaque, {{10, {{kColours[3]}}}, {1, {{kColours[4]}}}})},
+         "target.spr");
+    from = itemsDrawing(5);
+    target = itemsDrawing(1);
+  }
+
+  testing::TempDir dir;
+  FakeHost host;
+  TSpriteFile fromSprites{host};
+  TSpriteFile targetSprites{host};
+  objects::TObjectFile from;
+  objects::TObjectFile target;
+};
+
+TEST_F(RecordsImportTest, EqualPixelsAreFoundHoweverTheirRecordsLookAndOnlyThey) {
+  TObjectChoice chosen;
+  chosen[0] = {100, 101, 102, 103, 104};
+  TObjectImport plan;
+  std::string reason;
+  ASSERT_TRUE(planObjectImport(targetSprites, target, fromSprites, from, chosen, plan, reason))
+      << reason;
+  // P, Q and R are the target's 2, 3 and 4; P changed in its last pixel's colour or alpha is
+  // new, though its runs and first pixel are P's.
+  std::vector<std::uint32_t> drawn;
+  for (const objects::TObject& object : plan.objects)
+    drawn.push_back(object.groups[0].block.sprites[0]);
+  EXPECT_EQ(drawn, (std::vector<std::uint32_t>{2, 3, 5, 6, 4}));
+  EXPECT_EQ(plan.reused, 3u);
+  EXPECT_EQ(plan.appended, (std::vector<std::uint32_t>{3, 4}));
+}
+
+TEST_F(RecordsImportTest, TheTargetsSpritesAreDecodedOnlyToConfirmAMatch) {
+  // Sprites like P in their runs and first pixel, but in no other target sprite's pixels: the
+  // target is looked through without decoding a sprite.
+  TObjectChoice chosen;
+  chosen[0] = {102, 103};
+  TObjectImport plan;
+  std::string reason;
+  ASSERT_TRUE(planObjectImport(targetSprites, target, fromSprites, from, chosen, plan, reason))
+      << reason;
+  EXPECT_EQ(plan.reused, 0u);
+  EXPECT_EQ(plan.appended, (std::vector<std::uint32_t>{3, 4}));
+  ASSERT_NE(targetSprites.records(), nullptr);
+  EXPECT_EQ(targetSprites.records()->cachedBytes(), 0u);
 }
 
 }  // namespace

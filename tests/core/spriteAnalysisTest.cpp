@@ -5,7 +5,11 @@
 
 #include "bitmap/TBitmap32.h"
 #include "core/spriteAnalysis.h"
+#include "sprite/SprBytes.h"
 #include "sprite/TSprite.h"
+#include "sprite/TSpriteFile.h"
+#include "support/FakeHost.h"
+#include "support/TempDir.h"
 
 namespace tess {
 namespace {
@@ -74,6 +78,39 @@ TEST(FindDuplicates, PicturesOfOnlyTransparentPixelsCountAsEmpty) {
   const auto visible = numbered(std::move(list));
   const TDuplicateGroups expected = {{1, 2}};
   EXPECT_EQ(findDuplicates(visible), expected);
+}
+
+// A file's sprites, as they keep their records: hashed from them, and decoded only to compare
+// two of the same hash whose records differ.
+TEST(FindDuplicates, RecordsAreLookedAtWithoutDecodingAndEqualPixelsFoundHoweverStored) {
+  using testing::recordOf;
+  using testing::RunPixel;
+  constexpr TSprLayout kLayout{true, false};
+  const std::vector<RunPixel> p = {{0xFF102030u}, {0xFF405060u}, {0xFF708090u}, {0xFFA0B0C0u}};
+  const std::vector<RunPixel> q = {{0xFF0A0B0Cu}, {0xFF0D0E0Fu}};
+  std::vector<RunPixel> changedLast = p;
+  changedLast.back().colour ^= 1u;
+  testing::TempDir dir;
+  testing::writeBytes(
+      dir / "in.spr",
+      testing::fileOf(
+          kLayout,
+          {recordOf(kLayout, {{40, p}}),
+           recordOf(kLayout, {{7, q}}),
+           recordOf(kLayout, {{7, q}}),  // the same bytes
+           recordOf(kLayout, {{900, q}}),
+           recordOf(kLayout, {{40, changedLast}}),
+           {},
+           // P, its runs split
+           recordOf(kLayout, {{20, {}}, {20, {p[0]}}, {0, {p[1], p[2]}}, {0, {}}, {0, {p[3]}}})}));
+  testing::FakeHost host;
+  TSpriteFile file(host);
+  ASSERT_TRUE(file.load(dir.file("in.spr"), kLayout));
+  const std::span<const std::unique_ptr<TSprite>> sprites = file.Sprites;
+  // Records of the same bytes are equal as they are; no other has an equal hash.
+  EXPECT_EQ(findDuplicates(sprites.first(6)), (TDuplicateGroups{{2, 3}}));
+  EXPECT_EQ(file.records()->cachedBytes(), 0u);
+  EXPECT_EQ(findDuplicates(sprites), (TDuplicateGroups{{1, 7}, {2, 3}}));
 }
 
 TEST(ShowsNothing, EmptyOrAllTransparentSprites) {

@@ -4,6 +4,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include "bitmap/TColor32.h"
+#include "sprite/TSprLayout.h"
+
 namespace tess::testing {
 
 // Builds SPR file images byte by byte, so tests state exactly what lies on disk.
@@ -45,5 +48,51 @@ class SprBytes {
  private:
   std::vector<unsigned char> FBytes;
 };
+
+// A run pair and the pixels that follow it, each a colour and the alpha a layout with alpha
+// stores for it.
+struct RunPixel {
+  TColor32 colour;
+  int alpha = 0xFF;
+};
+struct Run {
+  std::uint16_t transparent;
+  std::vector<RunPixel> pixels;
+};
+
+// A record of `runs` as `layout` stores them: colour key, data size (what the runs take, unless
+// `dataSize` says otherwise), run pairs.
+inline std::vector<unsigned char> recordOf(TSprLayout layout, const std::vector<Run>& runs,
+                                           int dataSize = -1) {
+  SprBytes data;
+  for (const Run& run : runs) {
+    data.run(run.transparent, static_cast<std::uint16_t>(run.pixels.size()));
+    for (const RunPixel& pixel : run.pixels) {
+      data.rgb(static_cast<int>(pixel.colour >> 16 & 0xFF),
+               static_cast<int>(pixel.colour >> 8 & 0xFF), static_cast<int>(pixel.colour & 0xFF));
+      if (layout.alpha) data.u8({pixel.alpha});
+    }
+  }
+  const auto size = static_cast<std::uint16_t>(dataSize < 0 ? data.size() : dataSize);
+  return SprBytes().record(size).append(data).bytes();
+}
+
+// A file of `layout` whose sprites 1, 2, ... have `records`, one after another; an empty one
+// makes an empty sprite (table entry 0).
+inline std::vector<unsigned char> fileOf(TSprLayout layout,
+                                         const std::vector<std::vector<unsigned char>>& records,
+                                         std::uint32_t signature = 0x57BBD603u) {
+  const auto count = static_cast<std::uint32_t>(records.size());
+  SprBytes file;
+  file.header(signature, count, layout.sprite32);
+  std::size_t at = layout.tableStart() + 4 * count;
+  for (const auto& record : records) {
+    file.u32(record.empty() ? 0 : static_cast<std::uint32_t>(at));
+    at += record.size();
+  }
+  std::vector<unsigned char> bytes = file.bytes();
+  for (const auto& record : records) bytes.insert(bytes.end(), record.begin(), record.end());
+  return bytes;
+}
 
 }  // namespace tess::testing
