@@ -376,10 +376,6 @@ int runRecoverApply(TCliContext& context, const std::vector<std::string>& operan
     context.error(out, writeFailureReason(out, file.errorString()));
     return kExitTrouble;
   }
-  if (withObjects) {
-    context.print(outObjects + ": " + countOf(objectFile.size(), "object") +
-                  " as the recovered work left them");
-  }
 
   const std::string steps = counted(result.steps, "step");
   if (newFile) {
@@ -390,6 +386,10 @@ int runRecoverApply(TCliContext& context, const std::vector<std::string>& operan
     context.print(out + ": " + steps + " replayed onto " +
                   (base.empty() ? std::string("a new file") : base) + ", " +
                   counted(count, "sprite") + " written as " + version.name);
+  }
+  if (withObjects) {
+    context.print(outObjects + ": " + countOf(objectFile.size(), "object") +
+                  " as the recovered work left them");
   }
   if (torn) {
     context.note(journal, "the last step was cut short by the crash and is left out");

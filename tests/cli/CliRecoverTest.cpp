@@ -14,6 +14,7 @@
 #include "MiniJson.h"
 #include "core/saveRules.h"
 #include "core/spriteDocument.h"
+#include "objects/ObjectFixtures.h"
 #include "platform/platform.h"
 #include "recovery/TJournalWriter.h"
 #include "recovery/journalBase.h"
@@ -564,6 +565,41 @@ TEST_F(CliRecoverTest, ApplyWritesWhatTheReplayedStepsMakeOfTheBase) {
       EXPECT_TRUE(fs::exists(journal));
     }
   }
+}
+
+// Work that imported objects leaves an object file beside the sprites: recover writes both, as
+// one pair, the object file named after OUT; an existing one is replaced only with --force.
+TEST_F(CliRecoverTest, ApplyWritesTheObjectsAnImportLeft) {
+  const std::string base = makeBase("base.spr", kV1098);
+  const objects::TObjectLayout layout{objects::TObjectFamily::V1000, true, true, true};
+  objects::TObjectFile imported;
+  std::string why;
+  ASSERT_TRUE(objects::TObjectFile::build(
+      0x4A10, layout,
+      {object(layout, objects::TObjectCategory::Item, 100, {}, objects::TBlockShape{}, 1),
+       object(layout, objects::TObjectCategory::Item, 101, {}, objects::TBlockShape{}, 5)},
+      imported, why))
+      << why;
+  const rec::TStepObjects objects = rec::stepObjectsOf(dir.file("base.dat"), imported);
+  const std::string journal = writeJournal(
+      "w.journal", journalBaseFor(base, kV1098),
+      {rec::TObjectsStep{0, {shown(21)}, objects}, rec::TAppendStep{"Add", {shown(22)}}});
+  const std::string out = dir.file("out.spr");
+
+  CliResult result = run({"recover", "apply", journal, out});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, out + ": 2 steps replayed onto " + base + ", 6 sprites written as 10.98\n" +
+                            dir.file("out.dat") + ": 2 objects as the recovered work left them\n");
+  const std::vector<std::uint8_t> bytes = imported.bytes();
+  EXPECT_EQ(readBytes(dir.file("out.dat")), std::vector<unsigned char>(bytes.begin(), bytes.end()));
+
+  fs::remove(out);
+  result = run({"recover", "apply", journal, out});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find(dir.file("out.dat")), std::string::npos) << result.err;
+  EXPECT_FALSE(fs::exists(out));
+  result = run({"recover", "apply", journal, out, "--force"});
+  EXPECT_EQ(result.status, 0) << result.err;
 }
 
 TEST_F(CliRecoverTest, ApplyTellsWhereAJournalStoppedAndWritesTheWorkUpToThere) {
