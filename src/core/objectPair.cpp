@@ -135,7 +135,8 @@ bool verifyPair(const std::string& spritePath, TSprLayout spriteLayout,
 
 bool savePair(TSpriteFile& sprites, const std::string& spritePath, std::int32_t signature,
               TSprLayout layout, TSprSavedAlpha alpha, const objects::TObjectFile& objects,
-              const std::string& objectPath, std::string& reason) {
+              const std::string& objectPath, std::string& reason,
+              const std::function<void(TPairStep)>& watch) {
   const auto count = static_cast<std::uint32_t>(sprites.Sprites.size());
   if (const std::vector<std::string> problems = pairProblems(objects, count, 1);
       !problems.empty()) {
@@ -152,12 +153,14 @@ bool savePair(TSpriteFile& sprites, const std::string& spritePath, std::int32_t 
              [&](TFileSink& sink) { sink.write(objectBytes.data(), objectBytes.size()); }},
             true, [&](TPairStep step) {
               // The pair is read back before it takes the old one's place.
-              if (step != TPairStep::BothStaged) return;
-              std::string why;
-              if (!verifyPair(pairStagedPath(spritePath), layout, pairStagedPath(objectPath),
-                              objects.layout(), &counts, why)) {
-                throw std::runtime_error("the written pair does not read back: " + why);
+              if (step == TPairStep::BothStaged) {
+                std::string why;
+                if (!verifyPair(pairStagedPath(spritePath), layout, pairStagedPath(objectPath),
+                                objects.layout(), &counts, why)) {
+                  throw std::runtime_error("the written pair does not read back: " + why);
+                }
               }
+              if (watch) watch(step);
             });
       },
       signature, layout, alpha);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/versionCatalog.h"
+#include "fileio/FilePair.h"
 #include "objects/objectConvert.h"
 #include "objects/objectFile.h"
 #include "sprite/TSprLayout.h"
@@ -46,10 +47,11 @@ struct TPairCounts {
 // Saves `sprites` and `objects` as one pair: both files are replaced or neither (see
 // writeFilePair), and the written pair is read back and verified before it takes their place.
 // False with the reason, and both files on disk as they were, on any failure before that.
+// `watch` sees each step of the write once it is done (the staged pair verified first).
 [[nodiscard]] bool savePair(TSpriteFile& sprites, const std::string& spritePath,
                             std::int32_t signature, TSprLayout layout, TSprSavedAlpha alpha,
                             const objects::TObjectFile& objects, const std::string& objectPath,
-                            std::string& reason);
+                            std::string& reason, const std::function<void(TPairStep)>& watch = {});
 
 // Objects moved into the object layout of the version a pair is written as.
 struct TObjectsForVersion {

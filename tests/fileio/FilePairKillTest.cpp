@@ -3,9 +3,6 @@
 // for byte, every time.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -13,6 +10,7 @@
 
 #include "fileio/FilePair.h"
 #include "support/TempDir.h"
+#include "support/posix/KillAtPlace.h"
 
 namespace tess {
 namespace {
@@ -32,17 +30,9 @@ Bytes content(std::size_t size, unsigned char seed) {
 constexpr int kStepStops = 6;
 constexpr int kStops = kStepStops + 2;
 
-// The child: writes the pair, telling the parent each place reached, and waits to be killed
-// at place `stop`.
-[[noreturn]] void writeAndWait(const std::string& a, const std::string& b, const Bytes& newA,
-                               const Bytes& newB, int stop, int tell) {
-  const auto reached = [&](int place) {
-    const char byte = static_cast<char>(place);
-    if (::write(tell, &byte, 1) != 1) ::_exit(3);
-    if (place == stop) {
-      for (;;) ::pause();
-    }
-  };
+// The child's work: writes the pair, telling each place reached.
+void writePair(const std::string& a, const std::string& b, const Bytes& newA, const Bytes& newB,
+               const testing::TReached& reached) {
   // Each file's bytes in two halves, with a stop between them.
   const auto halves = [&](const Bytes& bytes, int place) {
     return [&bytes, place, &reached](TFileSink& sink) {
@@ -52,13 +42,8 @@ constexpr int kStops = kStepStops + 2;
       sink.write(bytes.data() + half, bytes.size() - half);
     };
   };
-  try {
-    writeFilePair({a, halves(newA, kStepStops)}, {b, halves(newB, kStepStops + 1)}, true,
-                  [&](TPairStep step) { reached(static_cast<int>(step)); });
-  } catch (...) {
-    ::_exit(2);
-  }
-  ::_exit(0);
+  writeFilePair({a, halves(newA, kStepStops)}, {b, halves(newB, kStepStops + 1)}, true,
+                [&](TPairStep step) { reached(static_cast<int>(step)); });
 }
 
 TEST(FilePairKillTest, AKilledWriteLeavesTheOldPairOrTheNewOne) {
@@ -78,25 +63,9 @@ TEST(FilePairKillTest, AKilledWriteLeavesTheOldPairOrTheNewOne) {
     writeBytes(a, oldA);
     writeBytes(b, oldB);
     const int stop = round % kStops;
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(pipe[0]);
-      writeAndWait(a, b, newA, newB, stop, pipe[1]);
-    }
-    ::close(pipe[1]);
-    // Wait until the child has reached its stop, then kill it there.
-    char place = -1;
-    while (place != stop) {
-      ASSERT_EQ(::read(pipe[0], &place, 1), 1) << "the child ended before its stop";
-    }
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ::close(pipe[0]);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(testing::killAtPlace(stop, [&](const testing::TReached& reached) {
+      writePair(a, b, newA, newB, reached);
+    })) << "the child ended before its stop";
 
     // Either file may be the one opened first after the kill.
     const bool fromSecond = (round / kStops) % 2 == 1;

@@ -92,7 +92,9 @@ TfrmObjectTransfer::TfrmObjectTransfer(TfrmMain& main, Mode mode)
   }
 
   if (!importing) {
-    cmbVersion = makeVersionCombo(this, QRect(307, 62, 110, 21));
+    auto* versionLabel = new QLabel(QStringLiteral("Version"), this);
+    versionLabel->setGeometry(307, 64, 110, 17);
+    cmbVersion = makeVersionCombo(this, QRect(307, 84, 110, 21));
     listVersions(*cmbVersion, main.core().versions, 0);
     if (const TVersionInfo* current = main.core().currentVersion) {
       cmbVersion->setCurrentText(QString::fromStdString(current->name));
