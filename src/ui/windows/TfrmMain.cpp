@@ -682,37 +682,25 @@ void TfrmMain::SaveCompacted1Click() {
   if (compactDialog) compactDialog->bringToFront();
 }
 
-void TfrmMain::ImportObjects1Click() {
-  if (FCore.refusedWhileBusy()) return;
-  if (!FCore.spriteFile.loaded || !FCore.objects) {
-    FHost.showMessage("Open a sprite file and its objects first (File > Open objects...).",
-                      "Import objects", TMsgIcon::Error);
-    return;
-  }
-  if (transferDialog && transferDialog->mode() != TfrmObjectTransfer::Mode::Import) {
-    transferDialog->closeWindow();
-  }
-  if (!transferDialog) {
-    transferDialog = new TfrmObjectTransfer(*this, TfrmObjectTransfer::Mode::Import);
-    showChildWindow(transferDialog, kFileDialogPosition);
-  }
-  if (transferDialog) transferDialog->bringToFront();
-}
+void TfrmMain::ImportObjects1Click() { showObjectTransfer(true); }
 
-void TfrmMain::ExportObjects1Click() {
+void TfrmMain::ExportObjects1Click() { showObjectTransfer(false); }
+
+void TfrmMain::showObjectTransfer(bool importing) {
+  const auto mode = importing ? TfrmObjectTransfer::Mode::Import : TfrmObjectTransfer::Mode::Export;
   if (FCore.refusedWhileBusy()) return;
   if (!FCore.spriteFile.loaded || !FCore.objects) {
     FHost.showMessage("Open a sprite file and its objects first (File > Open objects...).",
-                      "Export objects", TMsgIcon::Error);
+                      importing ? "Import objects" : "Export objects", TMsgIcon::Error);
     return;
   }
-  if (transferDialog && transferDialog->mode() != TfrmObjectTransfer::Mode::Export) {
-    transferDialog->closeWindow();
-  }
+  if (transferDialog && transferDialog->mode() != mode) transferDialog->closeWindow();
   if (!transferDialog) {
-    transferDialog = new TfrmObjectTransfer(*this, TfrmObjectTransfer::Mode::Export);
+    transferDialog = new TfrmObjectTransfer(*this, mode);
     showChildWindow(transferDialog, kFileDialogPosition);
-    if (objectsDialog) transferDialog->chooseSelected(objectsDialog->selectedObjects());
+    if (!importing && objectsDialog) {
+      transferDialog->chooseSelected(objectsDialog->selectedObjects());
+    }
   }
   if (transferDialog) transferDialog->bringToFront();
 }

@@ -268,6 +268,8 @@ class TfrmMain : public QMainWindow {
   void centreChild(TChildWindow* child);
   // Shows the open and save window in open or save mode, creating it when there is none.
   void showFileDialog(bool saveMode);
+  // Shows the import (or else the export) window, in place of one in the other mode.
+  void showObjectTransfer(bool importing);
   // Where a view's frame goes, for this run.
   struct TViewPlace {
     bool mayFollow = false;  // the sheet and the preview follow the window until the user

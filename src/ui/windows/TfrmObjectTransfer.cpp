@@ -8,9 +8,7 @@
 #include <QPushButton>
 
 #include <exception>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -19,11 +17,11 @@
 #include "core/objectPair.h"
 #include "core/spriteObjects.h"
 #include "core/wording.h"
-#include "platform/platform.h"
 #include "ui/FilePaths.h"
 #include "ui/commands/EditCommands.h"
 #include "ui/commands/EditHistory.h"
 #include "ui/views/SpriteListModel.h"
+#include "ui/windows/NewPair.h"
 #include "ui/windows/StatusLine.h"
 #include "ui/windows/TfrmMain.h"
 #include "ui/windows/VersionCombo.h"
@@ -33,11 +31,6 @@ namespace tess {
 namespace {
 
 const char* const kCategoryLabels[] = {"Items", "Outfits", "Effects", "Missiles"};
-
-bool exists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(platform::pathFromUtf8(path), error);
-}
 
 // A list as typed, spaces left out; none when nothing is typed.
 std::optional<std::string> listOf(const QLineEdit& edit) {
@@ -286,20 +279,11 @@ void TfrmObjectTransfer::runExport() {
     host.showMessage("Name the new sprite file and its object file.", caption, TMsgIcon::Error);
     return;
   }
-  for (const std::string& open : {core.currentFileName, core.objects->path()}) {
-    if (!open.empty() &&
-        (platform::sameFile(spritePath, open) || platform::sameFile(objectPath, open))) {
-      host.showMessage("An export never replaces the files it is made from. Choose another name.",
-                       caption, TMsgIcon::Error);
-      return;
-    }
-  }
   TObjectChoice chosen;
   if (!chosenIn(core.objects->file(), chosen)) return;
-  if ((exists(spritePath) || exists(objectPath)) &&
-      !host.askYesNo(fileNameOf(spritePath) + " or " + fileNameOf(objectPath) +
-                         " already exists. Replace them?",
-                     "Files", TMsgIcon::Warning)) {
+  if (!mayWriteNewPair(core, spritePath, objectPath,
+                       "An export never replaces the files it is made from. Choose another name.",
+                       caption)) {
     return;
   }
   TExport exported;

@@ -18,6 +18,7 @@
 #include "core/wording.h"
 #include "platform/platform.h"
 #include "ui/FilePaths.h"
+#include "ui/windows/NewPair.h"
 #include "ui/windows/StatusLine.h"
 #include "ui/windows/TfrmMain.h"
 
@@ -31,11 +32,6 @@ std::uint64_t sizeOnDisk(const std::string& path) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(platform::pathFromUtf8(path), error);
   return error ? 0 : size;
-}
-
-bool exists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(platform::pathFromUtf8(path), error);
 }
 
 }  // namespace
@@ -110,20 +106,10 @@ void TfrmSaveCompacted::btnSaveClick() {
   const std::string objectPath = objectFileFor(spritePath);
   // The compacted pair is a new file: it never takes the place of the files it comes from, which
   // still hold every sprite.
-  for (const std::string& source : {core.currentFileName, core.objects->path()}) {
-    if (!source.empty() &&
-        (platform::sameFile(spritePath, source) || platform::sameFile(objectPath, source))) {
-      host.showMessage(
-          "The compacted pair cannot replace the files it is made from. Choose "
-          "another name.",
-          kCaption, TMsgIcon::Error);
-      return;
-    }
-  }
-  if ((exists(spritePath) || exists(objectPath)) &&
-      !host.askYesNo(fileNameOf(spritePath) + " or " + fileNameOf(objectPath) +
-                         " already exists. Replace them?",
-                     "Files", TMsgIcon::Warning)) {
+  if (!mayWriteNewPair(core, spritePath, objectPath,
+                       "The compacted pair cannot replace the files it is made from. Choose "
+                       "another name.",
+                       kCaption)) {
     return;
   }
   const TVersionInfo& version = *core.currentVersion;
