@@ -46,6 +46,7 @@ TSprStreamWriter::TSprStreamWriter(TFileSink& sink, std::int32_t signature, TSpr
     left -= chunk;
   }
   FNextRecordAt = FSink.size();
+  FBehind.emplace(FSink, FBuffer.capacity());
 }
 
 std::size_t TSprStreamWriter::add(const TSprite& sprite) {
@@ -83,6 +84,7 @@ void TSprStreamWriter::finish() {
                            std::to_string(FTable.size()));
   }
   flush();
+  FBehind->drain();
   // The table goes out a buffer at a time, without a second copy of it.
   std::uint64_t at = FLayout.tableStart();
   for (const std::uint32_t offset : FTable) {
@@ -99,8 +101,12 @@ void TSprStreamWriter::finish() {
 
 void TSprStreamWriter::flush() {
   if (FBuffer.empty()) return;
-  FSink.write(FBuffer.data(), FBuffer.size());
-  FBuffer.clear();
+  if (FBehind) {
+    FBehind->append(FBuffer);
+  } else {
+    FSink.write(FBuffer.data(), FBuffer.size());
+    FBuffer.clear();
+  }
 }
 
 bool writeSprFileStreamed(const std::string& path, std::int32_t signature, TSprLayout layout,

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fileio/WriteBehind.h"
 #include "sprite/TSprLayout.h"
 
 namespace tess {
@@ -47,6 +49,8 @@ class TSprStreamWriter {
   std::vector<std::uint8_t> FBuffer;
   std::uint64_t FNextRecordAt = 0;
   std::size_t FAdded = 0;
+  // The records go out on a thread of their own while the next ones are gathered.
+  std::optional<TWriteBehind> FBehind;
 };
 
 // Writes a sprite file of `count` sprites that `produce` hands to the writer, replacing `path`
