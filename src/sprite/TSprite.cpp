@@ -498,13 +498,34 @@ void decodeRecordAt(const std::uint8_t* bytes, std::size_t size, TSprLayout layo
 
 namespace {
 
-// A coloured pixel's share of a picture's hash, mixed with where it lies, so that pixels moved
-// or swapped between places change the sum. Every step is invertible: distinct pixels and places
-// never give the same share.
-inline std::uint64_t pixelShare(std::size_t index, TColor32 pixel) noexcept {
-  std::uint64_t x = (std::uint64_t{pixel} << 10 | index) * 0x9E3779B97F4A7C15ull;
-  x ^= x >> 32;
-  return x * 0xD6E8FEB86659FD93ull;
+// One odd multiplier for each place of a picture, from a fixed sequence (splitmix64).
+constexpr std::array<std::uint32_t, kSpritePixels> kPlaceMultipliers = [] {
+  std::array<std::uint32_t, kSpritePixels> multipliers{};
+  std::uint64_t state = 0x2545F4914F6CDD1Dull;
+  for (std::uint32_t& multiplier : multipliers) {
+    state += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = state;
+    z = (z ^ z >> 30) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ z >> 27) * 0x94D049BB133111EBull;
+    multiplier = static_cast<std::uint32_t>((z ^ z >> 31) >> 32) | 1u;
+  }
+  return multipliers;
+}();
+
+// The shares of `count` pixels from place `index` on in a picture's hash: each coloured pixel
+// times its place's multiplier, whole in 64 bits. The sum is the same in whatever runs the pixels
+// come, moving or swapping pixels changes it almost always, and changing one pixel always does,
+// since no product of an odd multiplier overflows. Written so that the compiler multiplies
+// several pixels at a step: the hash of a whole file costs little more than decoding it.
+inline std::uint64_t sharesOf(const TColor32* pixels, std::size_t index,
+                              std::size_t count) noexcept {
+  const std::uint32_t* const multipliers = kPlaceMultipliers.data() + index;
+  std::uint64_t sum = 0;
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::uint32_t pixel = (pixels[n] >> 24) != 0 ? pixels[n] : 0u;
+    sum += std::uint64_t{multipliers[n]} * pixel;
+  }
+  return sum;
 }
 
 // One pixel of a record that stores `PixelBytes` bytes a pixel, decoded on its own.
@@ -520,19 +541,20 @@ TColor32 storedPixel(const std::uint8_t* pixel) noexcept {
 // The shares of the pixels the record's runs colour, straight from its bytes: the sum does not
 // depend on how the runs are split, and a pixel of alpha 0 inside a run counts as the transparent
 // pixel it decodes to.
+// Each run is decoded as a load decodes it, many pixels at a step, and then summed: that costs
+// less than putting every pixel together from its bytes on the way.
 template <std::size_t PixelBytes>
 std::uint64_t recordHash(const std::uint8_t* data, std::size_t size,
                          const TRecordSpan& span) noexcept {
   std::uint64_t hash = 0;
-  const TRunsWalked walked =
-      walkRuns<PixelBytes>(data, size, span.begin, span.end,
-                           [&](std::size_t index, std::size_t count, std::size_t position) {
-                             const std::uint8_t* pixel = data + position;
-                             for (std::size_t n = 0; n < count; ++n, pixel += PixelBytes) {
-                               const TColor32 colour = storedPixel<PixelBytes>(pixel);
-                               if (AlphaOf(colour) != 0) hash += pixelShare(index + n, colour);
-                             }
-                           });
+  const bool fast = useFastLoops(TSprCodecPath::Fastest);
+  TColor32 run[kSpritePixels];
+  const TRunsWalked walked = walkRuns<PixelBytes>(
+      data, size, span.begin, span.end,
+      [&](std::size_t index, std::size_t count, std::size_t position) {
+        decodeRun<PixelBytes>(data + position, count, size - position, run, fast);
+        hash += sharesOf(run, index, count);
+      });
   return walked.inside ? hash : 0;
 }
 
@@ -580,7 +602,7 @@ TFirstPixel firstColouredPixel(const TColor32* pixels) noexcept {
 
 TFirstPixel firstColouredPixel(const TSprite& sprite) {
   if (sprite.isDUmmy) return {};
-  if (const TRecordRef kept = sprite.record()) {
+  if (const TRecordView kept = sprite.recordView()) {
     return recordFirstPixel(kept.records->data(), kept.records->size(), kept.records->layout(),
                             kept.at);
   }
@@ -590,16 +612,12 @@ TFirstPixel firstColouredPixel(const TSprite& sprite) {
 }
 
 std::uint64_t pixelHash(const TColor32* pixels) noexcept {
-  std::uint64_t hash = 0;
-  for (std::size_t i = 0; i < kSpritePixels; ++i) {
-    if (AlphaOf(pixels[i]) != 0) hash += pixelShare(i, pixels[i]);
-  }
-  return hash;
+  return sharesOf(pixels, 0, kSpritePixels);
 }
 
 std::uint64_t pixelHash(const TSprite& sprite) {
   if (sprite.isDUmmy) return 0;
-  if (const TRecordRef kept = sprite.record()) {
+  if (const TRecordView kept = sprite.recordView()) {
     return recordPixelHash(kept.records->data(), kept.records->size(), kept.records->layout(),
                            kept.at);
   }
@@ -690,6 +708,11 @@ TRecordRef TSprite::record() const noexcept {
   return {TRecordsShare::another(FKept.records), FKept.at};
 }
 
+TRecordView TSprite::recordView() const noexcept {
+  if (FShows != Shows::Record) return {};
+  return {FKept.records, FKept.at};
+}
+
 void TSprite::setRecord(TRecordRef record) noexcept {
   letGo();
   if (!record.records) return;
@@ -721,8 +744,8 @@ std::shared_ptr<const TBitmap32> savedImage(const TSprite& sprite, std::int32_t 
 std::span<const std::uint8_t> keptRecord(const TSprite& sprite, TSprLayout layout,
                                          TSprSavedAlpha alpha) noexcept {
   if (sprite.isDUmmy) return {};
-  const TRecordRef kept = sprite.record();
-  if (!kept.records) return {};
+  const TRecordView kept = sprite.recordView();
+  if (!kept) return {};
   if (kept.records->layout().pixelBytes() != layout.pixelBytes()) return {};
   if (layout.alpha && alpha == TSprSavedAlpha::Opaque) return {};
   return kept.records->wellFormedRecord(kept.at);

@@ -47,6 +47,8 @@ class TSprite {
   void setImage(std::shared_ptr<TBitmap32> image) noexcept;
   // The record the sprite was read from, while it shows it unchanged; empty otherwise.
   TRecordRef record() const noexcept;
+  // The same record without a share in it, for a look that ends before the sprite changes.
+  TRecordView recordView() const noexcept;
   // Makes the sprite show `record` (empty: nothing) in place of what it had.
   void setRecord(TRecordRef record) noexcept;
   // Hands over the image of its own that the sprite has, if any, leaving it with nothing; a

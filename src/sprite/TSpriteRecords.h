@@ -149,6 +149,16 @@ struct TRecordRef {
   explicit operator bool() const noexcept { return static_cast<bool>(records); }
 };
 
+// A record of a TSpriteRecords without a share in them: valid only while the sprite it came from
+// keeps showing it. Reading through it touches no counter that other threads share, so looking at
+// many sprites at once from several threads does not slow every one of them down.
+struct TRecordView {
+  const TSpriteRecords* records = nullptr;
+  std::uint32_t at = 0;
+
+  explicit operator bool() const noexcept { return records != nullptr; }
+};
+
 // Where the record of sprite `id` lies in a file laid out as `layout`, as a load finds it: Broken
 // when its table entry or record lies outside the file or its runs cover more than 1024 pixels,
 // Empty for entry 0 or a record without run data.
