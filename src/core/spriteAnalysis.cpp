@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/spriteEdits.h"
@@ -37,6 +40,50 @@ bool transparentOnly(const TColor32* pixels) noexcept {
   return std::all_of(pixels, pixels + kPixels, [](TColor32 pixel) { return AlphaOf(pixel) == 0; });
 }
 
+// Below this many sprites, hashing on one thread costs less than starting others.
+constexpr std::size_t kHashAloneBelow = 8192;
+
+// pixelHash of every sprite that shows something (0 for the others), the list cut into as many
+// runs of neighbours as there are cores: hashing reads every coloured pixel of the file, which is
+// most of what looking for duplicates costs.
+std::vector<std::uint64_t> hashesOf(std::span<const std::unique_ptr<TSprite>> sprites) {
+  std::vector<std::uint64_t> hashes(sprites.size(), 0);
+  const auto hashRun = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+      if (sprites[k] && !sprites[k]->isDUmmy) hashes[k] = pixelHash(*sprites[k]);
+    }
+  };
+  const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  const std::size_t parts = sprites.size() < kHashAloneBelow ? 1 : cores;
+  const std::size_t step = (sprites.size() + parts - 1) / parts;
+  std::vector<std::exception_ptr> failures(parts);
+  {
+    std::vector<std::jthread> helpers;
+    std::size_t from = step;
+    for (std::size_t part = 1; part < parts && from < sprites.size(); ++part, from += step) {
+      const std::size_t to = std::min(sprites.size(), from + step);
+      try {
+        helpers.emplace_back([&, part, from, to] {
+          try {
+            hashRun(from, to);
+          } catch (...) {
+            failures[part] = std::current_exception();
+          }
+        });
+      } catch (const std::system_error&) {
+        // No thread to be had: this one hashes the rest, which only takes longer.
+        hashRun(from, sprites.size());
+        break;
+      }
+    }
+    hashRun(0, std::min(step, sprites.size()));
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  return hashes;
+}
+
 }  // namespace
 
 bool showsNothing(const TSprite& sprite) {
@@ -48,8 +95,8 @@ bool samePixels(const TSprite& a, const TSprite& b) {
   // Two shown sprites that kept records with the same bytes, in the same pixel size, show the
   // same picture without decoding either.
   if (!a.isDUmmy && !b.isDUmmy) {
-    const TRecordRef left = a.record();
-    const TRecordRef right = b.record();
+    const TRecordView left = a.recordView();
+    const TRecordView right = b.recordView();
     if (left && right && left.records->layout().alpha == right.records->layout().alpha) {
       const std::span<const std::uint8_t> x = left.records->record(left.at);
       const std::span<const std::uint8_t> y = right.records->record(right.at);
@@ -100,10 +147,11 @@ TDuplicateGroups findDuplicates(std::span<const std::unique_ptr<TSprite>> sprite
   std::vector<std::uint32_t> firstShowing;
   std::vector<std::uint32_t> members;
   std::vector<std::uint32_t> imageOfSprite(sprites.size(), kNone);
+  const std::vector<std::uint64_t> hashes = hashesOf(sprites);
   for (std::size_t k = 0; k < sprites.size(); ++k) {
     if (!sprites[k] || sprites[k]->isDUmmy) continue;
     const TSprite& sprite = *sprites[k];
-    const std::uint64_t hash = pixelHash(sprite);
+    const std::uint64_t hash = hashes[k];
     // An image of transparent pixels only is saved as an empty sprite, so it counts as one.
     if (hash == 0 && showsNothing(sprite)) continue;
     std::size_t at = static_cast<std::size_t>(hash ^ hash >> 32) & mask;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -111,6 +112,37 @@ TEST(FindDuplicates, RecordsAreLookedAtWithoutDecodingAndEqualPixelsFoundHowever
   EXPECT_EQ(findDuplicates(sprites.first(6)), (TDuplicateGroups{{2, 3}}));
   EXPECT_EQ(file.records()->cachedBytes(), 0u);
   EXPECT_EQ(findDuplicates(sprites), (TDuplicateGroups{{1, 7}, {2, 3}}));
+}
+
+// A list long enough to be hashed on several threads at once: the groups are the same as one
+// thread finds, members far apart in the list included.
+TEST(FindDuplicates, ALongListGivesEveryGroupWhateverPartOfItHoldsTheMembers) {
+  constexpr std::size_t kSprites = 20000;
+  constexpr std::size_t kPictures = 50;
+  std::vector<std::shared_ptr<TBitmap32>> pictures;
+  for (std::size_t j = 0; j < kPictures; ++j) {
+    auto picture = std::make_shared<TBitmap32>();
+    picture->SetSizeAndFill(32, 32, 0x00FFFFFFu);
+    // Pictures that differ in one pixel each, or in where it lies.
+    picture->FBits()[j % 32 * 32 + j / 32] = 0xFF000000u | static_cast<TColor32>(j * 97);
+    pictures.push_back(std::move(picture));
+  }
+  std::vector<std::unique_ptr<TSprite>> list;
+  TDuplicateGroups expected(kPictures);
+  for (std::size_t k = 0; k < kSprites; ++k) {
+    auto sprite = std::make_unique<TSprite>();
+    // Every 7th sprite is empty; the others show picture k % 50.
+    if (k % 7 != 0) {
+      sprite->isDUmmy = false;
+      sprite->setImage(pictures[k % kPictures]);
+      expected[k % kPictures].push_back(static_cast<std::int32_t>(k + 1));
+    }
+    list.push_back(std::move(sprite));
+  }
+  // The groups in the order of their first member.
+  std::sort(expected.begin(), expected.end());
+  const auto sprites = numbered(std::move(list));
+  EXPECT_EQ(findDuplicates(sprites), expected);
 }
 
 TEST(ShowsNothing, EmptyOrAllTransparentSprites) {
