@@ -127,7 +127,6 @@ bool saveCompactedPair(const TSpriteFile& sprites, const objects::TObjectFile& o
   result.written =
       savePair(compacted, spritePath, signature, layout, alpha, moved, objectPath, reason);
   return result.written;
-  return true;
 }
 
 }  // namespace tess
