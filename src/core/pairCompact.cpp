@@ -52,23 +52,7 @@ TCompactPlan planCompaction(const TSpriteFile& sprites, const objects::TObjectFi
 
 bool renumberObjects(const objects::TObjectFile& objects, const TCompactPlan& plan,
                      objects::TObjectFile& out, std::string& reason) {
-  std::vector<objects::TObject> moved;
-  moved.reserve(objects.size());
-  objects::TObject object;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    if (!objects.decode(i, object, reason)) {
-      reason = objects::objectName(objects.categoryOf(i), objects.idOf(i)) + ": " + reason;
-      return false;
-    }
-    for (objects::TFrameGroup& group : object.groups) {
-      for (std::uint32_t& sprite : group.block.sprites) {
-        if (sprite != 0) sprite = sprite < plan.newId.size() ? plan.newId[sprite] : 0;
-      }
-    }
-    moved.push_back(std::move(object));
-  }
-  return objects::TObjectFile::build(objects.header().signature, objects.layout(), moved, out,
-                                     reason);
+  return objects::renumberSprites(objects, plan.newId, out, reason);
 }
 
 void keepPlanned(TSpriteFile& sprites, const TCompactPlan& plan) {

@@ -27,8 +27,8 @@ struct TCompactPlan {
 [[nodiscard]] TCompactPlan planCompaction(const TSpriteFile& sprites,
                                           const objects::TObjectFile& objects, bool dedupe);
 
-// The objects with every sprite ID moved as `plan` says (0 stays 0). False with the reason when
-// an object does not decode or encode.
+// The objects with every sprite ID moved as `plan` says (0 stays 0), every other byte as it was.
+// False with the reason when a new ID does not fit the file's sprite IDs.
 [[nodiscard]] bool renumberObjects(const objects::TObjectFile& objects, const TCompactPlan& plan,
                                    objects::TObjectFile& out, std::string& reason);
 

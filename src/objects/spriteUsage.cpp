@@ -97,6 +97,69 @@ TReferenceSummary summarizeReferences(const TObjectFile& file) {
   return summary;
 }
 
+bool renumberSprites(const TObjectFile& file, std::span<const std::uint32_t> newId,
+                     TObjectFile& out, std::string& reason) {
+  std::vector<std::uint8_t> bytes = file.bytes();
+  std::size_t objectBytes = 0;
+  for (std::size_t i = 0; i < file.size(); ++i) objectBytes += file.bytesOf(i).size();
+  // The IDs are found in each object's own bytes and changed where that object lies in the
+  // whole file's: its bytes come in file order after the header.
+  std::size_t objectAt = bytes.size() - objectBytes;
+  const bool extended = file.layout().extended;
+  const std::size_t width = extended ? 4 : 2;
+  std::uint32_t tooWide = 0;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    const std::span<const std::uint8_t> object = file.bytesOf(i);
+    struct TVisit : detail::TIgnoreAll {
+      std::uint8_t* into = nullptr;
+      const std::uint8_t* from = nullptr;
+      std::span<const std::uint32_t> newId;
+      std::size_t width = 0;
+      bool extended = false;
+      std::uint32_t* tooWide = nullptr;
+      void block(const TBlockShape& shape, const detail::TAnimationBytes*,
+                 const std::uint8_t* ids) {
+        std::uint8_t* const at = into + (ids - from);
+        const std::uint64_t count = shape.spriteCount();
+        for (std::uint64_t k = 0; k < count; ++k) {
+          const std::uint32_t id = idAt(ids, k, extended);
+          if (id == 0) continue;
+          const std::uint32_t moved = id < newId.size() ? newId[id] : 0;
+          if (!extended && moved > 0xFFFF) {
+            if (*tooWide == 0) *tooWide = moved;
+            continue;
+          }
+          std::uint8_t* const place = at + width * static_cast<std::size_t>(k);
+          for (std::size_t b = 0; b < width; ++b)
+            place[b] = static_cast<std::uint8_t>(moved >> 8 * b);
+        }
+      }
+    } visit;
+    visit.into = bytes.data() + objectAt;
+    visit.from = object.data();
+    visit.newId = newId;
+    visit.width = width;
+    visit.extended = extended;
+    visit.tooWide = &tooWide;
+    TCursor in{object.data(), object.size(), 0};
+    TWalkFailure failure;
+    (void)detail::walkObject(in, file.layout(), file.categoryOf(i), visit, failure);
+    objectAt += object.size();
+  }
+  if (tooWide != 0) {
+    reason = "sprite " + std::to_string(tooWide) + " does not fit the file's 16-bit sprite IDs";
+    return false;
+  }
+  TObjectFile renumbered;
+  TObjectReadError error;
+  if (!readObjectBytes(std::move(bytes), file.layout(), renumbered, error)) {
+    reason = error.text();
+    return false;
+  }
+  out = std::move(renumbered);
+  return true;
+}
+
 TSpriteUsage::TSpriteUsage(const TObjectFile& file, std::uint32_t spriteCount)
     : FSpriteCount(spriteCount) {
   // The one pass: every reference's sprite ID, in file order.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "objects/objectFile.h"
@@ -36,6 +37,12 @@ struct TReferenceSummary {
   std::uint32_t highestId = 0;
 };
 [[nodiscard]] TReferenceSummary summarizeReferences(const TObjectFile& file);
+
+// The file with every sprite ID s other than 0 changed to newId[s] (0 where s lies beyond
+// newId), and every other byte as it was. False with the reason when a new ID does not fit the
+// file's 16-bit IDs; `out` is then unchanged.
+[[nodiscard]] bool renumberSprites(const TObjectFile& file, std::span<const std::uint32_t> newId,
+                                   TObjectFile& out, std::string& reason);
 
 // Which objects draw each sprite of a sprite file of `spriteCount` sprites: built once, in one
 // pass over the file's references. Memory: 4 bytes per sprite and per reference.

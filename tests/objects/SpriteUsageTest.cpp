@@ -48,6 +48,61 @@ TObjectFile sampleFile() {
   return file;
 }
 
+// The sprites each object draws, block by block, in file order.
+std::vector<Ids> spritesOfEveryObject(const TObjectFile& file) {
+  std::vector<Ids> drawn;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    TObject object;
+    std::string reason;
+    EXPECT_TRUE(file.decode(i, object, reason)) << reason;
+    for (const TFrameGroup& group : object.groups) drawn.push_back(group.block.sprites);
+  }
+  return drawn;
+}
+
+TEST(RenumberSprites, EveryIdMovesAndEveryOtherByteStays) {
+  // Sprite s becomes 20 - s; 12 lies beyond the table and becomes 0.
+  const Ids newId = {0, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9};
+  const TObjectFile file = sampleFile();
+  TObjectFile out;
+  std::string reason;
+  ASSERT_TRUE(renumberSprites(file, newId, out, reason)) << reason;
+  std::vector<Ids> expected = spritesOfEveryObject(file);
+  for (Ids& sprites : expected) {
+    for (std::uint32_t& sprite : sprites) {
+      if (sprite != 0) sprite = sprite < newId.size() ? newId[sprite] : 0;
+    }
+  }
+  EXPECT_EQ(spritesOfEveryObject(out), expected);
+  // Put the IDs back and the file is the one it was.
+  Ids back(20, 0);
+  for (std::uint32_t s = 1; s < newId.size(); ++s) back[newId[s]] = s;
+  TObjectFile again;
+  ASSERT_TRUE(renumberSprites(out, back, again, reason)) << reason;
+  std::vector<std::uint8_t> original = file.bytes();
+  std::vector<std::uint8_t> restored = again.bytes();
+  ASSERT_EQ(restored.size(), original.size());
+  // Only the reference to sprite 12, now 0, differs.
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < original.size(); ++i) differing += original[i] != restored[i];
+  EXPECT_EQ(differing, 1u);
+}
+
+TEST(RenumberSprites, AnIdTooWideForSixteenBitsIsRefusedAndNothingChanges) {
+  constexpr TObjectLayout k860{TObjectFamily::V860, false, false, false};
+  std::vector<TObject> objects;
+  objects.push_back(object(k860, TObjectCategory::Item, 100, {}, {1, 1, 32, 1, 1, 1, 1, 2}, 0));
+  objects.back().groups[0].block.sprites = {1, 2};
+  TObjectFile file;
+  std::string reason;
+  ASSERT_TRUE(TObjectFile::build(1, k860, objects, file, reason)) << reason;
+  TObjectFile out = sampleFile();
+  const std::vector<std::uint8_t> before = out.bytes();
+  EXPECT_FALSE(renumberSprites(file, Ids{0, 7, 70000}, out, reason));
+  EXPECT_EQ(reason, "sprite 70000 does not fit the file's 16-bit sprite IDs");
+  EXPECT_EQ(out.bytes(), before);
+}
+
 TEST(SpriteUsage, EveryPlaceThatDrawsASprite) {
   const TObjectFile file = sampleFile();
   const TSpriteUsage usage(file, 10);
