@@ -37,9 +37,8 @@ std::size_t readFully(platform::InputFile& file, std::uint8_t* into, std::size_t
 
 std::vector<std::string> pairProblems(const objects::TObjectFile& objects,
                                       std::uint32_t spriteCount, std::size_t limit) {
-  const objects::TSpriteUsage usage(objects, spriteCount);
   std::map<std::size_t, std::set<std::uint32_t>> beyond;
-  for (const std::uint32_t reference : usage.referencesBeyond()) {
+  for (const std::uint32_t reference : objects::referencesBeyond(objects, spriteCount)) {
     beyond[objects.objectOfReference(reference)].insert(
         objects::referenceAt(objects, reference).sprite);
   }

@@ -160,6 +160,19 @@ bool renumberSprites(const TObjectFile& file, std::span<const std::uint32_t> new
   return true;
 }
 
+std::vector<std::uint32_t> referencesBeyond(const TObjectFile& file, std::uint32_t spriteCount) {
+  std::vector<std::uint32_t> beyond;
+  std::uint32_t reference = 0;
+  const bool extended = file.layout().extended;
+  forEachBlock(file, [&](const TBlockShape& shape, const std::uint8_t* ids) {
+    const std::uint64_t count = shape.spriteCount();
+    for (std::uint64_t i = 0; i < count; ++i, ++reference) {
+      if (idAt(ids, i, extended) > spriteCount) beyond.push_back(reference);
+    }
+  });
+  return beyond;
+}
+
 TSpriteUsage::TSpriteUsage(const TObjectFile& file, std::uint32_t spriteCount)
     : FSpriteCount(spriteCount) {
   // The one pass: every reference's sprite ID, in file order.

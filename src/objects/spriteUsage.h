@@ -44,6 +44,12 @@ struct TReferenceSummary {
 [[nodiscard]] bool renumberSprites(const TObjectFile& file, std::span<const std::uint32_t> newId,
                                    TObjectFile& out, std::string& reason);
 
+// The references (positions in the file's order) to sprite IDs above `spriteCount`, in file
+// order: what TSpriteUsage::referencesBeyond gives, found in one look at every ID without the
+// rest of TSpriteUsage.
+[[nodiscard]] std::vector<std::uint32_t> referencesBeyond(const TObjectFile& file,
+                                                          std::uint32_t spriteCount);
+
 // Which objects draw each sprite of a sprite file of `spriteCount` sprites: built once, in one
 // pass over the file's references. Memory: 4 bytes per sprite and per reference.
 class TSpriteUsage {

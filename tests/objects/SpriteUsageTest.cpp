@@ -152,6 +152,14 @@ TEST(SpriteUsage, UnusedSpritesAndReferencesBeyondTheCount) {
   const TSpriteUsage none(file, 0);
   EXPECT_TRUE(none.unused().empty());
   EXPECT_EQ(none.referencesBeyond().size(), 14u);
+
+  // Found alone, the references beyond are the same.
+  for (const std::uint32_t count : {0u, 3u, 11u, 12u}) {
+    SCOPED_TRACE(count);
+    const TSpriteUsage counted(file, count);
+    const std::span<const std::uint32_t> expected = counted.referencesBeyond();
+    EXPECT_EQ(referencesBeyond(file, count), Ids(expected.begin(), expected.end()));
+  }
 }
 
 TEST(SpriteUsage, FollowsAReplacedObject) {
