@@ -10,9 +10,11 @@
 //   pair has already (the objects exported from it, as a round trip does), once with sprites
 //   it lacks. Target: under a second (x_second).
 //
-// The files live in TESS_BENCH_DIR when it is set, otherwise in /dev/shm when there is one, so
-// that the figures are the program's and not the disk's. TESS_BENCH_CLI names another
-// tessaline-cli to measure, such as an older build.
+// The files live in TESS_BENCH_DIR when it is set, otherwise in the system's folder for temporary
+// files. The target compares with a copy flushed to the disk, so the folder should be on one: in
+// memory (/dev/shm) a flush costs nothing, and the copy is then only the two passes over memory
+// that the commands make too, which is a harder measure than the target's. TESS_BENCH_CLI names
+// another tessaline-cli to measure, such as an older build.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -39,7 +41,6 @@
 
 namespace {
 
-using tess::bench::benchFolder;
 using tess::bench::ProcessCost;
 using tess::bench::runProcess;
 
@@ -95,8 +96,13 @@ void copyWithFsync(const std::string& from, const std::string& to) {
   if (::fsync(out.get()) != 0) throw std::runtime_error("cannot flush " + to);
 }
 
+std::string folderOnDisk() {
+  if (const char* chosen = std::getenv("TESS_BENCH_DIR")) return chosen;
+  return std::filesystem::temp_directory_path().string();
+}
+
 struct Pair {
-  std::string folder = benchFolder();
+  std::string folder = folderOnDisk();
   std::string spr = folder + "/tess-bench-pair.spr";
   std::string dat = folder + "/tess-bench-pair.dat";
   std::string outSpr = folder + "/tess-bench-pair-out.spr";
