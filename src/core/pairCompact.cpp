@@ -19,16 +19,14 @@ TCompactPlan planCompaction(const TSpriteFile& sprites, const objects::TObjectFi
   for (std::uint32_t id = 1; id <= count; ++id) standIn[id] = id;
   TCompactPlan plan;
   if (dedupe) {
-    for (const std::vector<std::int32_t>& group : findDuplicates(sprites.Sprites)) {
-      std::uint32_t lowest = 0;
+    // Sprites nothing draws go anyway: only the drawn ones are looked at.
+    std::vector<bool> drawn(count, false);
+    for (std::uint32_t id = 1; id <= count; ++id) drawn[id - 1] = usage.used(id);
+    for (const std::vector<std::int32_t>& group : findDuplicates(sprites.Sprites, drawn)) {
+      const auto lowest = static_cast<std::uint32_t>(group.front());
       for (const std::int32_t member : group) {
         const auto id = static_cast<std::uint32_t>(member);
-        if (!usage.used(id)) continue;
-        if (lowest == 0) {
-          lowest = id;
-        } else {
-          standIn[id] = lowest;
-        }
+        if (id != lowest) standIn[id] = lowest;
       }
     }
   }

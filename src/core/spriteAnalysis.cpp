@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -46,10 +47,12 @@ constexpr std::size_t kHashAloneBelow = 8192;
 // pixelHash of every sprite that shows something (0 for the others), the list cut into as many
 // runs of neighbours as there are cores: hashing reads every coloured pixel of the file, which is
 // most of what looking for duplicates costs.
-std::vector<std::uint64_t> hashesOf(std::span<const std::unique_ptr<TSprite>> sprites) {
+std::vector<std::uint64_t> hashesOf(std::span<const std::unique_ptr<TSprite>> sprites,
+                                    const std::vector<bool>* among) {
   std::vector<std::uint64_t> hashes(sprites.size(), 0);
   const auto hashRun = [&](std::size_t from, std::size_t to) {
     for (std::size_t k = from; k < to; ++k) {
+      if (among && !(*among)[k]) continue;
       if (sprites[k] && !sprites[k]->isDUmmy) hashes[k] = pixelHash(*sprites[k]);
     }
   };
@@ -83,6 +86,9 @@ std::vector<std::uint64_t> hashesOf(std::span<const std::unique_ptr<TSprite>> sp
   }
   return hashes;
 }
+
+TDuplicateGroups duplicatesAmong(std::span<const std::unique_ptr<TSprite>> sprites,
+                                 const std::vector<bool>* among);
 
 }  // namespace
 
@@ -130,6 +136,21 @@ TPartialAlpha countPartialAlpha(std::span<const std::unique_ptr<TSprite>> sprite
 }
 
 TDuplicateGroups findDuplicates(std::span<const std::unique_ptr<TSprite>> sprites) {
+  return duplicatesAmong(sprites, nullptr);
+}
+
+TDuplicateGroups findDuplicates(std::span<const std::unique_ptr<TSprite>> sprites,
+                                const std::vector<bool>& among) {
+  if (among.size() != sprites.size()) {
+    throw std::invalid_argument("findDuplicates: one flag for each sprite is needed");
+  }
+  return duplicatesAmong(sprites, &among);
+}
+
+namespace {
+
+TDuplicateGroups duplicatesAmong(std::span<const std::unique_ptr<TSprite>> sprites,
+                                 const std::vector<bool>* among) {
   constexpr std::uint32_t kNone = UINT32_MAX;
   // Distinct images so far, how many sprites show each, and the image each sprite shows. An open
   // table of hashes leads to the images; images with the same hash lie further along it.
@@ -147,9 +168,9 @@ TDuplicateGroups findDuplicates(std::span<const std::unique_ptr<TSprite>> sprite
   std::vector<std::uint32_t> firstShowing;
   std::vector<std::uint32_t> members;
   std::vector<std::uint32_t> imageOfSprite(sprites.size(), kNone);
-  const std::vector<std::uint64_t> hashes = hashesOf(sprites);
+  const std::vector<std::uint64_t> hashes = hashesOf(sprites, among);
   for (std::size_t k = 0; k < sprites.size(); ++k) {
-    if (!sprites[k] || sprites[k]->isDUmmy) continue;
+    if (!sprites[k] || sprites[k]->isDUmmy || (among && !(*among)[k])) continue;
     const TSprite& sprite = *sprites[k];
     const std::uint64_t hash = hashes[k];
     // An image of transparent pixels only is saved as an empty sprite, so it counts as one.
@@ -183,5 +204,7 @@ TDuplicateGroups findDuplicates(std::span<const std::unique_ptr<TSprite>> sprite
   }
   return groups;
 }
+
+}  // namespace
 
 }  // namespace tess

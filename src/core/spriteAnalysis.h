@@ -31,5 +31,9 @@ struct TPartialAlpha {
 // their colour channels hold, since a file keeps no colour for them.
 using TDuplicateGroups = std::vector<std::vector<std::int32_t>>;
 [[nodiscard]] TDuplicateGroups findDuplicates(std::span<const std::unique_ptr<TSprite>> sprites);
+// The same among the sprites that `among` marks (one flag for each sprite, in list order) alone:
+// the others are left out as empty ones are, and never looked at.
+[[nodiscard]] TDuplicateGroups findDuplicates(std::span<const std::unique_ptr<TSprite>> sprites,
+                                              const std::vector<bool>& among);
 
 }  // namespace tess

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "bitmap/TBitmap32.h"
@@ -43,6 +44,19 @@ TEST(FindDuplicates, GroupsEqualImagesInIdOrderAndLeavesEmptySpritesOut) {
   const TDuplicateGroups groups = findDuplicates(sprites);
   const TDuplicateGroups expected = {{1, 3, 8}, {2, 7}};
   EXPECT_EQ(groups, expected);
+
+  // Among some sprites only: those left out are nobody's duplicates, nor is one left alone.
+  const struct {
+    std::vector<bool> among;
+    TDuplicateGroups expected;
+  } cases[] = {
+      {{true, true, true, true, true, true, true, true, true}, expected},
+      {{false, true, true, true, true, true, true, true, true}, {{2, 7}, {3, 8}}},
+      {{true, false, true, true, true, true, false, true, true}, {{1, 3, 8}}},
+      {{true, true, false, true, true, true, false, false, true}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(findDuplicates(sprites, c.among), c.expected);
+  EXPECT_THROW((void)findDuplicates(sprites, std::vector<bool>(3, true)), std::invalid_argument);
 }
 
 TEST(FindDuplicates, TransparentPixelsAreEqualWhateverTheirColourAndOnePixelMatters) {
