@@ -265,11 +265,26 @@ void syncFolder(const std::string& folder) noexcept {
 
 // Writes through the open temporary file `fd`; failures name the target, which is what the user
 // knows.
+// Writes in order, and for a file to be flushed at the end, has the system start putting each
+// few megabytes on the disk as soon as they are written: the flush then waits for the last few
+// only, instead of for the whole file after it has been written.
 class DescriptorWriter final : public ReplacementWriter {
  public:
-  DescriptorWriter(int fd, const std::string& path) : FFd(fd), FPath(path) {}
+  DescriptorWriter(int fd, const std::string& path, bool durable)
+      : FFd(fd), FPath(path), FDurable(durable) {}
 
-  void write(const void* data, std::size_t size) override { writeAll(FFd, data, size, FPath); }
+  void write(const void* data, std::size_t size) override {
+    writeAll(FFd, data, size, FPath);
+    FWritten += size;
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (FDurable && FWritten - FStarted >= kWritebackStep) {
+      // Only a start: what fails here fails the flush at the end as well, which says so.
+      (void)::sync_file_range(FFd, static_cast<off_t>(FStarted),
+                              static_cast<off_t>(FWritten - FStarted), SYNC_FILE_RANGE_WRITE);
+      FStarted = FWritten;
+    }
+#endif
+  }
 
   void writeAt(std::uint64_t offset, const void* data, std::size_t size) override {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -287,8 +302,13 @@ class DescriptorWriter final : public ReplacementWriter {
   }
 
  private:
+  static constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
+
   int FFd;
   const std::string& FPath;
+  bool FDurable;
+  std::uint64_t FWritten = 0;
+  std::uint64_t FStarted = 0;
 };
 
 }  // namespace
@@ -324,7 +344,7 @@ void posix::replaceFile(const std::string& path,
       if (exists) keepOwnerAndMode(unnamed.get(), existing, path);
       {
         const FileSizeSignalGuard guard;
-        DescriptorWriter writer(unnamed.get(), path);
+        DescriptorWriter writer(unnamed.get(), path, durable);
         produce(writer);
       }
       if (publishUnnamed(unnamed.get(), folder, name, target, path, link)) {
@@ -350,7 +370,7 @@ void posix::replaceFile(const std::string& path,
 
   {
     const FileSizeSignalGuard guard;
-    DescriptorWriter writer(file.get(), path);
+    DescriptorWriter writer(file.get(), path, durable);
     produce(writer);
   }
   if (durable && ::fsync(file.get()) != 0) fail("Cannot flush", path, errno);
