@@ -22,6 +22,9 @@ unset QT_FATAL_WARNINGS
 # keep until the process ends is no fault of a start or a stop.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 work=$(mktemp -d)
+# A state folder of its own: work an editor of the user's left behind would have every start here
+# offer to recover it instead of closing.
+export XDG_STATE_HOME="$work/state"
 openbox >/dev/null 2>&1 &
 wm=$!
 trap 'kill $wm 2>/dev/null; rm -rf "$work"' EXIT
