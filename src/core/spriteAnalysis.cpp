@@ -87,68 +87,7 @@ std::vector<std::uint64_t> hashesOf(std::span<const std::unique_ptr<TSprite>> sp
   return hashes;
 }
 
-TDuplicateGroups duplicatesAmong(std::span<const std::unique_ptr<TSprite>> sprites,
-                                 const std::vector<bool>* among);
-
-}  // namespace
-
-bool showsNothing(const TSprite& sprite) {
-  const std::shared_ptr<const TBitmap32> image = imageOf(sprite);
-  return !image || transparentOnly(image->FBits());
-}
-
-bool samePixels(const TSprite& a, const TSprite& b) {
-  // Two shown sprites that kept records with the same bytes, in the same pixel size, show the
-  // same picture without decoding either.
-  if (!a.isDUmmy && !b.isDUmmy) {
-    const TRecordView left = a.recordView();
-    const TRecordView right = b.recordView();
-    if (left && right && left.records->layout().alpha == right.records->layout().alpha) {
-      const std::span<const std::uint8_t> x = left.records->record(left.at);
-      const std::span<const std::uint8_t> y = right.records->record(right.at);
-      // The colour key differs between writers and says nothing about the pixels.
-      if (x.size() == y.size() && std::equal(x.begin() + 3, x.end(), y.begin() + 3)) return true;
-    }
-  }
-  const std::shared_ptr<const TBitmap32> left = imageOf(a);
-  const std::shared_ptr<const TBitmap32> right = imageOf(b);
-  const bool aBlank = !left || transparentOnly(left->FBits());
-  const bool bBlank = !right || transparentOnly(right->FBits());
-  if (aBlank || bBlank) return aBlank == bBlank;
-  return sameImage(left->FBits(), right->FBits());
-}
-
-TPartialAlpha countPartialAlpha(std::span<const std::unique_ptr<TSprite>> sprites) {
-  TPartialAlpha found;
-  for (const auto& sprite : sprites) {
-    const std::shared_ptr<const TBitmap32> image = sprite ? imageOf(*sprite) : nullptr;
-    if (!image) continue;
-    const TColor32* const pixels = image->FBits();
-    const auto partial =
-        static_cast<std::size_t>(std::count_if(pixels, pixels + kPixels, [](TColor32 pixel) {
-          const std::uint32_t alpha = AlphaOf(pixel);
-          return alpha != 0 && alpha != 255;
-        }));
-    found.pixels += partial;
-    found.sprites += partial > 0 ? 1 : 0;
-  }
-  return found;
-}
-
-TDuplicateGroups findDuplicates(std::span<const std::unique_ptr<TSprite>> sprites) {
-  return duplicatesAmong(sprites, nullptr);
-}
-
-TDuplicateGroups findDuplicates(std::span<const std::unique_ptr<TSprite>> sprites,
-                                const std::vector<bool>& among) {
-  if (among.size() != sprites.size()) {
-    throw std::invalid_argument("findDuplicates: one flag for each sprite is needed");
-  }
-  return duplicatesAmong(sprites, &among);
-}
-
-namespace {
-
+// findDuplicates among the sprites `among` marks, or among all of them without it.
 TDuplicateGroups duplicatesAmong(std::span<const std::unique_ptr<TSprite>> sprites,
                                  const std::vector<bool>* among) {
   constexpr std::uint32_t kNone = UINT32_MAX;
@@ -206,5 +145,60 @@ TDuplicateGroups duplicatesAmong(std::span<const std::unique_ptr<TSprite>> sprit
 }
 
 }  // namespace
+
+bool showsNothing(const TSprite& sprite) {
+  const std::shared_ptr<const TBitmap32> image = imageOf(sprite);
+  return !image || transparentOnly(image->FBits());
+}
+
+bool samePixels(const TSprite& a, const TSprite& b) {
+  // Two shown sprites that kept records with the same bytes, in the same pixel size, show the
+  // same picture without decoding either.
+  if (!a.isDUmmy && !b.isDUmmy) {
+    const TRecordView left = a.recordView();
+    const TRecordView right = b.recordView();
+    if (left && right && left.records->layout().alpha == right.records->layout().alpha) {
+      const std::span<const std::uint8_t> x = left.records->record(left.at);
+      const std::span<const std::uint8_t> y = right.records->record(right.at);
+      // The colour key differs between writers and says nothing about the pixels.
+      if (x.size() == y.size() && std::equal(x.begin() + 3, x.end(), y.begin() + 3)) return true;
+    }
+  }
+  const std::shared_ptr<const TBitmap32> left = imageOf(a);
+  const std::shared_ptr<const TBitmap32> right = imageOf(b);
+  const bool aBlank = !left || transparentOnly(left->FBits());
+  const bool bBlank = !right || transparentOnly(right->FBits());
+  if (aBlank || bBlank) return aBlank == bBlank;
+  return sameImage(left->FBits(), right->FBits());
+}
+
+TPartialAlpha countPartialAlpha(std::span<const std::unique_ptr<TSprite>> sprites) {
+  TPartialAlpha found;
+  for (const auto& sprite : sprites) {
+    const std::shared_ptr<const TBitmap32> image = sprite ? imageOf(*sprite) : nullptr;
+    if (!image) continue;
+    const TColor32* const pixels = image->FBits();
+    const auto partial =
+        static_cast<std::size_t>(std::count_if(pixels, pixels + kPixels, [](TColor32 pixel) {
+          const std::uint32_t alpha = AlphaOf(pixel);
+          return alpha != 0 && alpha != 255;
+        }));
+    found.pixels += partial;
+    found.sprites += partial > 0 ? 1 : 0;
+  }
+  return found;
+}
+
+TDuplicateGroups findDuplicates(std::span<const std::unique_ptr<TSprite>> sprites) {
+  return duplicatesAmong(sprites, nullptr);
+}
+
+TDuplicateGroups findDuplicates(std::span<const std::unique_ptr<TSprite>> sprites,
+                                const std::vector<bool>& among) {
+  if (among.size() != sprites.size()) {
+    throw std::invalid_argument("findDuplicates: one flag for each sprite is needed");
+  }
+  return duplicatesAmong(sprites, &among);
+}
 
 }  // namespace tess

@@ -538,11 +538,9 @@ TColor32 storedPixel(const std::uint8_t* pixel) noexcept {
   }
 }
 
-// The shares of the pixels the record's runs colour, straight from its bytes: the sum does not
-// depend on how the runs are split, and a pixel of alpha 0 inside a run counts as the transparent
-// pixel it decodes to.
-// Each run is decoded as a load decodes it, many pixels at a step, and then summed: that costs
-// less than putting every pixel together from its bytes on the way.
+// The shares of the pixels the record's runs colour, each run decoded as a load decodes it, many
+// pixels at a step, and then summed: the sum does not depend on how the runs are split, and a
+// pixel of alpha 0 inside a run counts as the transparent pixel it decodes to.
 template <std::size_t PixelBytes>
 std::uint64_t recordHash(const std::uint8_t* data, std::size_t size,
                          const TRecordSpan& span) noexcept {
